@@ -1,0 +1,203 @@
+/*
+ * libzelto_cpu_beauty_preview: real-time face retouch of NV21/NV12 camera preview frames.
+ *
+ * The one public header. Every record below crosses the library boundary, so its byte
+ * layout is fixed (64-bit pointers, little-endian integers) and checked at compile time.
+ */
+#ifndef ZELTO_GLIMRA_H
+#define ZELTO_GLIMRA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(ZELTO_GLIMRA_BUILDING)
+#define ZELTO_GLIMRA_API __attribute__((visibility("default")))
+#else
+#define ZELTO_GLIMRA_API
+#endif
+
+/* Picture format codes of Image.format. */
+enum {
+    kZEImageFormat_Packed24 = 1,  /* packed, 3 bytes per pixel */
+    kZEImageFormat_BGR24 = 2,     /* packed B, G, R */
+    kZEImageFormat_GRAY = 9,      /* one byte per pixel */
+    kZEImageFormat_NV12 = 17,     /* YUV 4:2:0 semi-planar, (U, V) pairs */
+    kZEImageFormat_NV21 = 18      /* YUV 4:2:0 semi-planar, (V, U) pairs */
+};
+
+/* A picture: a format code, its size, up to four planes and their row strides.
+ * For the packed formats the stride counts pixels; otherwise bytes. */
+typedef struct Image {
+    int32_t format;
+    int32_t width;
+    int32_t height;
+    int32_t reserved;
+    uint8_t *data[4];
+    int32_t stride[4];
+} Image;
+
+/* Argument of zeltoGlimraInit; read during the call only. */
+typedef struct InitParam {
+    int32_t logLevel;      /* 0 silent, 1..2 errors, 3 and above errors and info */
+    int32_t reserved0;
+    const char *modelDir;  /* directory holding "RondoConfig.json" and the networks */
+    uint8_t reserved1[16];
+    int32_t width;         /* frame width in pixels */
+    int32_t height;        /* frame height in pixels */
+    int32_t stride;        /* luma row stride in bytes */
+    int32_t format;        /* 17 (NV12) or 18 (NV21) */
+} InitParam;
+
+/* Face rectangle in source-frame pixels; right and bottom are inclusive. */
+typedef struct FaceRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+} FaceRect;
+
+typedef struct FaceInfo {
+    FaceRect *pFaceRects;
+    int32_t faceNum;
+    int32_t reserved;
+    int32_t *pRolls;       /* roll per face in degrees; Process overwrites up to three */
+} FaceInfo;
+
+typedef struct FaceOutline {
+    int32_t i32FacesNum;
+    int32_t reserved0;
+    int32_t *ppOutlines;           /* (x, y) pairs, i32OutlineNumOneFace per face */
+    int32_t i32OutlineNumOneFace;
+    int32_t reserved1;
+    float *pConfidences;           /* not read by the library */
+    int32_t iConfidenceNumOneFace;
+    int32_t reserved2;
+    float *pPoses;                 /* three values per face, roll first */
+    int32_t iPoseNumOneFace;
+    int32_t reserved3;
+} FaceOutline;
+
+typedef struct ProcParam {
+    FaceInfo faceInfo;
+    FaceOutline faceOutline;
+    Image *srcImage;
+    Image *dstImage;   /* same geometry as srcImage; may share its planes */
+} ProcParam;
+
+typedef struct VersionInfo {
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+    int32_t build;
+    const char *versionText;
+    const char *buildText;
+} VersionInfo;
+
+/* Table data passed with the colour-table keys. */
+typedef struct TableData {
+    const uint8_t *data;
+    int32_t length;
+} TableData;
+
+/* The record passed with a key: a value, table data or a mask image, fixed by the key. */
+typedef union ParamData {
+    int32_t value;
+    TableData table;
+    Image mask;
+} ParamData;
+
+/* Parameter keys. The bits 0x100, 0x200 and 0x800 route a key to its module. */
+enum {
+    kZEzglm_skinSoften_switch = 0x101,
+    kZEzglm_skinSoften_level = 0x102,
+    kZEzglm_despot_level = 0x103,
+    kZEzglm_skinSoften_level4 = 0x104,
+    kZEzglm_skinColor_switch = 0x201,
+    kZEzglm_color_level = 0x202,
+    kZEzglm_white_level = 0x203,
+    kZEzglm_skinColor_lut = 0x205,
+    kZEzglm_skinWhite_lut = 0x206,
+    kZEzglm_temperature_lut = 0x207,
+    kZEzglm_colorlut_fuse_region = 0x208,
+    kZEzglm_whitelut_fuse_region = 0x209,
+    kZEzglm_filmlut_switch = 0x401,
+    kZEzglm_host_skin_mask = 0x801,
+    kZEzglm_host_body_mask = 0x802,
+    kZezglm_mask_bindi_protect = 0x803
+};
+
+/* Fuse regions: where a colour table acts (value of keys 0x208 and 0x209). */
+enum {
+    kZElutFuseRegion_fullscale = 0,
+    kZELutFuseRegion_exceptbody = 1,
+    kZElutFuseRegion_exceptskin = 2,
+    kZElutFuseRegion_body = 3,
+    kZElutFuseRegion_skin = 4
+};
+
+typedef struct BeautyHandle BeautyHandle;
+
+/* All functions but Create and Version return 0 on success and 3 for an invalid argument. */
+ZELTO_GLIMRA_API BeautyHandle *zeltoGlimraCreate(void);
+ZELTO_GLIMRA_API int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam);
+ZELTO_GLIMRA_API int32_t zeltoGlimraSetParam(BeautyHandle *handle, int32_t key, const ParamData *data);
+ZELTO_GLIMRA_API int32_t zeltoGlimraGetParam(BeautyHandle *handle, int32_t key, ParamData *data);
+ZELTO_GLIMRA_API int32_t zeltoGlimraProcess(BeautyHandle *handle, ProcParam *procParam);
+ZELTO_GLIMRA_API int32_t zeltoGlimraUninit(BeautyHandle *handle);
+ZELTO_GLIMRA_API int32_t zeltoGlimraDestroy(BeautyHandle *handle);
+ZELTO_GLIMRA_API VersionInfo zeltoGlimraVersion(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* Fixed byte layouts. */
+#ifdef __cplusplus
+#define ZELTO_STATIC_ASSERT static_assert
+#else
+#define ZELTO_STATIC_ASSERT _Static_assert
+#endif
+ZELTO_STATIC_ASSERT(sizeof(Image) == 64, "Image is 64 bytes");
+ZELTO_STATIC_ASSERT(offsetof(Image, format) == 0, "Image.format");
+ZELTO_STATIC_ASSERT(offsetof(Image, width) == 4, "Image.width");
+ZELTO_STATIC_ASSERT(offsetof(Image, height) == 8, "Image.height");
+ZELTO_STATIC_ASSERT(offsetof(Image, data) == 16, "Image.data");
+ZELTO_STATIC_ASSERT(offsetof(Image, stride) == 48, "Image.stride");
+ZELTO_STATIC_ASSERT(sizeof(InitParam) == 48, "InitParam is 48 bytes");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, logLevel) == 0, "InitParam.logLevel");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, modelDir) == 8, "InitParam.modelDir");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, width) == 32, "InitParam.width");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, height) == 36, "InitParam.height");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, stride) == 40, "InitParam.stride");
+ZELTO_STATIC_ASSERT(offsetof(InitParam, format) == 44, "InitParam.format");
+ZELTO_STATIC_ASSERT(sizeof(FaceRect) == 16, "FaceRect is 16 bytes");
+ZELTO_STATIC_ASSERT(sizeof(FaceInfo) == 24, "FaceInfo is 24 bytes");
+ZELTO_STATIC_ASSERT(offsetof(FaceInfo, pFaceRects) == 0, "FaceInfo.pFaceRects");
+ZELTO_STATIC_ASSERT(offsetof(FaceInfo, faceNum) == 8, "FaceInfo.faceNum");
+ZELTO_STATIC_ASSERT(offsetof(FaceInfo, pRolls) == 16, "FaceInfo.pRolls");
+ZELTO_STATIC_ASSERT(sizeof(FaceOutline) == 56, "FaceOutline is 56 bytes");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, i32FacesNum) == 0, "FaceOutline.i32FacesNum");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, ppOutlines) == 8, "FaceOutline.ppOutlines");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, i32OutlineNumOneFace) == 16, "FaceOutline.i32OutlineNumOneFace");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, pConfidences) == 24, "FaceOutline.pConfidences");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, iConfidenceNumOneFace) == 32, "FaceOutline.iConfidenceNumOneFace");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, pPoses) == 40, "FaceOutline.pPoses");
+ZELTO_STATIC_ASSERT(offsetof(FaceOutline, iPoseNumOneFace) == 48, "FaceOutline.iPoseNumOneFace");
+ZELTO_STATIC_ASSERT(sizeof(ProcParam) == 96, "ProcParam is 96 bytes");
+ZELTO_STATIC_ASSERT(offsetof(ProcParam, faceInfo) == 0, "ProcParam.faceInfo");
+ZELTO_STATIC_ASSERT(offsetof(ProcParam, faceOutline) == 24, "ProcParam.faceOutline");
+ZELTO_STATIC_ASSERT(offsetof(ProcParam, srcImage) == 80, "ProcParam.srcImage");
+ZELTO_STATIC_ASSERT(offsetof(ProcParam, dstImage) == 88, "ProcParam.dstImage");
+ZELTO_STATIC_ASSERT(sizeof(VersionInfo) == 32, "VersionInfo is 32 bytes");
+ZELTO_STATIC_ASSERT(offsetof(VersionInfo, versionText) == 16, "VersionInfo.versionText");
+ZELTO_STATIC_ASSERT(offsetof(VersionInfo, buildText) == 24, "VersionInfo.buildText");
+ZELTO_STATIC_ASSERT(sizeof(TableData) == 16, "TableData is 16 bytes");
+ZELTO_STATIC_ASSERT(offsetof(TableData, length) == 8, "TableData.length");
+ZELTO_STATIC_ASSERT(sizeof(ParamData) == 64, "ParamData holds an Image");
+#undef ZELTO_STATIC_ASSERT
+
+#endif /* ZELTO_GLIMRA_H */

@@ -1,0 +1,16 @@
+// Parameter keys: the names that the SetParam info line prints, and routing by key bits.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto {
+
+enum class KeyRoute { SkinSoften, ColorAdjust, FacialMask, None };
+
+// Name of a named key or fuse-region value; "unknow key" for any other number.
+const char *keyName(int32_t key);
+
+// Bit 0x100 to SkinSoften, else 0x200 to ColorAdjust, else 0x800 to FacialMask.
+KeyRoute routeKey(int32_t key);
+
+}  // namespace zelto

@@ -1,0 +1,48 @@
+// Debug dump of pictures to raw files, switched on by a system property.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace zelto {
+
+class FrameDumper {
+public:
+    // Wall clock: seconds since the epoch and the millisecond within that second.
+    struct WallTime {
+        std::time_t seconds;
+        int milliseconds;
+    };
+    using Clock = std::function<WallTime()>;
+
+    FrameDumper();
+    // Directory of the dump files; reads the two switches.
+    void init(const char *dumpPath);
+    // Number and time of the current frame.
+    void onFrame(int32_t frameNum);
+    // Writes one picture (formats 2, 9, 17, 18) when dumping is on.
+    void dump(const char *name, const uint8_t *pixels, int32_t width, int32_t height, int32_t stride,
+              int32_t format);
+    void uninit();
+
+    // Tests replace the wall clock.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    const std::string &timeStamp() const { return timeStamp_; }
+    uint64_t frameNum() const { return frameNum_; }
+    bool dumpEnabled() const { return dumpEnable_; }
+    bool dumpIsVideo() const { return dumpIsVideo_; }
+
+private:
+    std::string dumpPath_;
+    std::string timeStamp_;
+    uint64_t frameNum_ = 0;
+    bool dumpEnable_ = false;
+    bool dumpIsVideo_ = false;
+    std::map<std::string, std::string> fileNames_;
+    Clock clock_;
+};
+
+}  // namespace zelto

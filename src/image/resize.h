@@ -1,0 +1,21 @@
+// Bilinear resizes and quarter/half turns of byte planes and YUV 4:2:0 semi-planar images.
+#pragma once
+
+#include "zelto_glimra.h"
+
+namespace zelto {
+
+// Resizes plane 0 of src into destination rows [firstRow, endRow) of dst.
+// 0 done, 3 a plane 0 is missing, 5 out of memory.
+int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow);
+
+// Resizes both planes of a YUV 4:2:0 image. 0 done (also when the chroma is skipped for lack
+// of memory), 3 a plane is missing or a side is odd.
+int resizeYuv420(const Image *src, Image *dst);
+
+// Quarter turn (angle 90 clockwise, -90 counter-clockwise) of both planes; other angles do nothing.
+void rotateYuv420(Image *dst, const Image *src, int angle);
+void rotatePlaneQuarter(Image *dst, const Image *src, int angle);
+void rotatePlaneHalf(Image *dst, const Image *src);
+
+}  // namespace zelto

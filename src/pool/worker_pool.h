@@ -1,0 +1,53 @@
+// One worker thread running tasks from a first-in-first-out queue, with a barrier.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zelto {
+
+class WorkerPool {
+public:
+    using Task = std::function<void()>;
+
+    explicit WorkerPool(std::string name);
+    ~WorkerPool();  // stops the worker; queued tasks are dropped without running
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    // Starts the worker unless it runs already; it first runs what an earlier stop left queued.
+    void start();
+    // Queues a task and returns at once.
+    void submit(Task task);
+    // Queues the task and a completion marker, and returns once the marker has run: a barrier
+    // for everything queued before it. A timeout of 0 waits without limit; a positive timeout
+    // waits at most that many milliseconds and returns whether the marker ran.
+    bool submitAndWait(Task task, int timeoutMs);
+    // Ends the worker after the task it is running and joins it; queued tasks stay queued.
+    void stop();
+
+    // The worker's native handle, for its scheduling; only valid while it runs.
+    std::thread::native_handle_type nativeHandle() { return worker_.native_handle(); }
+    bool isRunning() const;
+    const std::string &name() const { return name_; }
+
+private:
+    void workerLoop();
+
+    std::string name_;
+    mutable std::mutex queueLock_;
+    std::condition_variable taskAvailable_;
+    std::condition_variable taskDone_;
+    std::deque<Task> queue_;
+    bool running_ = false;
+    // Number of completion markers that have run; a waiter waits for the one it queued.
+    unsigned long long markersDone_ = 0;
+    unsigned long long markersQueued_ = 0;
+    std::thread worker_;
+};
+
+}  // namespace zelto

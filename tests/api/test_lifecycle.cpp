@@ -1,0 +1,111 @@
+// Create, Init, Uninit and Destroy: threads, parameters and the null-handle errors.
+#include <gtest/gtest.h>
+
+#include "api/beauty_handle.h"
+#include "api/log.h"
+#include "support/api_fixture.h"
+#include "support/log_capture.h"
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+const InitParam kInit = makeInitParam(0, 64, 48, 64, kZEImageFormat_NV21);
+
+void setValue(BeautyHandle *handle, int32_t key, int32_t value)
+{
+    ParamData data{};
+    data.value = value;
+    ASSERT_EQ(zeltoGlimraSetParam(handle, key, &data), 0);
+}
+
+TEST(Lifecycle, CreateThenDestroyStartsNoThread)
+{
+    const int before = threadCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_FALSE(handle->workerPool->isRunning());
+    EXPECT_EQ(handle->frameCount, 0);
+    EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
+    EXPECT_EQ(threadCount(), before);
+}
+
+TEST(Lifecycle, InitAndUninitAlternateAndParametersSurvive)
+{
+    const int before = threadCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    setValue(handle, 0x102, 70);
+    setValue(handle, 0x202, 61);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
+        EXPECT_EQ(threadCount(), before + 1) << "one worker per handle, round " << round;
+        EXPECT_EQ(handle->frameCount, 0);
+        EXPECT_EQ(zeltoGlimraUninit(handle), 0);
+        EXPECT_EQ(threadCount(), before) << "the worker is joined, round " << round;
+        EXPECT_EQ(handle->skinSoften->softenLevel(), 70);
+        EXPECT_EQ(handle->colorAdjust->colorLevel(), 61);
+    }
+    EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
+}
+
+TEST(Lifecycle, DestroyWithoutUninitStopsTheWorker)
+{
+    const int before = threadCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
+    ASSERT_EQ(threadCount(), before + 1);
+    EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
+    EXPECT_EQ(threadCount(), before);
+}
+
+TEST(Lifecycle, SecondInitKeepsOneWorker)
+{
+    const int before = threadCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
+    ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
+    EXPECT_EQ(threadCount(), before + 1);
+    zeltoGlimraUninit(handle);
+    zeltoGlimraDestroy(handle);
+}
+
+TEST(Lifecycle, NullArgumentsAreRejectedWithTheirMessages)
+{
+    setLogLevel(1);
+    clearLog();
+    ProcParam proc{};
+    EXPECT_EQ(zeltoGlimraInit(nullptr, &kInit), 3);
+    EXPECT_EQ(zeltoGlimraProcess(nullptr, &proc), 3);
+    EXPECT_EQ(zeltoGlimraUninit(nullptr), 3);
+    EXPECT_EQ(zeltoGlimraDestroy(nullptr), 3);
+    EXPECT_EQ(logCount("Invalid param, check(glmHandle != nullptr)failed"), 1);
+    EXPECT_EQ(logCount("Invalid param, checkglmHandle != nullptrfailed"), 3);
+
+    BeautyHandle *handle = zeltoGlimraCreate();
+    EXPECT_EQ(zeltoGlimraInit(handle, nullptr), 3);
+    EXPECT_TRUE(logContains(kLogError, "glimra", "Invalid param, check(initParam != nullptr)failed"));
+    EXPECT_FALSE(handle->workerPool->isRunning());
+    zeltoGlimraDestroy(handle);
+    setLogLevel(0);
+}
+
+TEST(Lifecycle, InitSetsTheProcessWideLevel)
+{
+    BeautyHandle *first = zeltoGlimraCreate();
+    BeautyHandle *second = zeltoGlimraCreate();
+    InitParam verbose = kInit;
+    verbose.logLevel = 3;
+    ASSERT_EQ(zeltoGlimraInit(first, &verbose), 0);
+    ASSERT_EQ(zeltoGlimraInit(second, &kInit), 0);  // level 0 now holds for both handles
+    clearLog();
+    ParamData data{};
+    zeltoGlimraSetParam(first, 0x401, &data);
+    zeltoGlimraSetParam(second, 0x401, &data);
+    EXPECT_TRUE(capturedLog().empty());
+    zeltoGlimraDestroy(first);
+    zeltoGlimraDestroy(second);
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// Helpers for driving a beauty handle through the public functions.
+#pragma once
+
+#include <string>
+
+#include "support/guarded_buffer.h"
+#include "zelto_glimra.h"
+
+namespace zelto::test {
+
+InitParam makeInitParam(int32_t logLevel, int32_t width, int32_t height, int32_t stride, int32_t format,
+                        const char *modelDir = "/nonexistent-model-dir");
+
+// Number of threads of this process.
+int threadCount();
+
+}  // namespace zelto::test

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "zelto_glimra.h"
+
 namespace zelto {
 
 class FrameDumper {
@@ -19,13 +21,15 @@ public:
     using Clock = std::function<WallTime()>;
 
     FrameDumper();
-    // Directory of the dump files; reads the two switches.
+    // Directory of the dump files (at most 127 characters are kept); reads the two switches.
     void init(const char *dumpPath);
     // Number and time of the current frame.
     void onFrame(int32_t frameNum);
-    // Writes one picture (formats 2, 9, 17, 18) when dumping is on.
+    // Writes one picture (formats 2, 9, 17, 18) when dumping is on: a file per call, or, in
+    // video mode, appended to the file named after the first picture of that name.
     void dump(const char *name, const uint8_t *pixels, int32_t width, int32_t height, int32_t stride,
               int32_t format);
+    // Forgets the append files, so the next dump of a name starts a new file.
     void uninit();
 
     // Tests replace the wall clock.
@@ -36,6 +40,10 @@ public:
     bool dumpIsVideo() const { return dumpIsVideo_; }
 
 private:
+    // Path of the file for this picture under the current frame number and time; empty
+    // (and logged) for a format without a file type.
+    std::string fileName(const char *name, const Image &picture) const;
+
     std::string dumpPath_;
     std::string timeStamp_;
     uint64_t frameNum_ = 0;

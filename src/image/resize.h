@@ -18,4 +18,13 @@ void rotateYuv420(Image *dst, const Image *src, int angle);
 void rotatePlaneQuarter(Image *dst, const Image *src, int angle);
 void rotatePlaneHalf(Image *dst, const Image *src);
 
+// Plain scalar versions of the operations above, computed pixel by pixel from the sampling
+// and turning rules. They give the same bytes as the vector versions and serve as their
+// reference in tests and as the whole implementation in ZELTO_FORCE_SCALAR builds.
+int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow);
+int resizeYuv420Ref(const Image *src, Image *dst);
+void rotateYuv420Ref(Image *dst, const Image *src, int angle);
+void rotatePlaneQuarterRef(Image *dst, const Image *src, int angle);
+void rotatePlaneHalfRef(Image *dst, const Image *src);
+
 }  // namespace zelto

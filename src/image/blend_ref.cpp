@@ -1,0 +1,40 @@
+// Scalar references of the masked blends.
+#include <cstddef>
+
+#include "image/blend.h"
+
+namespace zelto {
+namespace {
+
+size_t pixelCount(int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+}
+
+}  // namespace
+
+void blendInsideMaskRef(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, const uint8_t *mask,
+                        int32_t width, int32_t height)
+{
+    const size_t n = pixelCount(width, height);
+    for (size_t p = 0; p < n; ++p) {
+        const uint32_t m = mask[p];
+        for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+            out[c] = static_cast<uint8_t>((m * imageA[c] + (255 - m) * imageB[c]) >> 8);
+        }
+    }
+}
+
+void blendOutsideMaskRef(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, const uint8_t *mask,
+                         int32_t width, int32_t height)
+{
+    const size_t n = pixelCount(width, height);
+    for (size_t p = 0; p < n; ++p) {
+        const uint32_t m = mask[p];
+        for (size_t c = 3 * p; c < 3 * p + 3; ++c) {
+            out[c] = static_cast<uint8_t>(((255 - m) * imageA[c] + m * imageB[c]) >> 8);
+        }
+    }
+}
+
+}  // namespace zelto

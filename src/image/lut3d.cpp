@@ -1,0 +1,180 @@
+// Vector table lookups, 16 pixels per step: the pixels' channels are separated on load, the
+// table offsets computed in vector registers, the four (B node, G node) corner pairs of each
+// pixel fetched with one 8-byte load each (entries k and k + 1 along R), and the three
+// interpolation steps run in 16-bit lanes with the reference's rounding, (x + 8) >> 4.
+#include "image/lut3d.h"
+
+#include <cstddef>
+
+#if !defined(ZELTO_FORCE_SCALAR)
+
+#include <cstring>
+
+#include "image/neon.h"
+
+namespace zelto {
+namespace {
+
+constexpr size_t kGroup = 16;
+
+// Offsets, in entries, of the corners (i, j), (i, j + 1), (i + 1, j), (i + 1, j + 1).
+constexpr uint32_t kCornerOffset[4] = {0, 17, 289, 306};
+
+struct Fractions {
+    uint8x16_t b, g, r;
+};
+
+// Table offset 289 i + 17 j + k of each pixel (at most 4911, so 16 bits suffice).
+void entryOffsets(const uint8x16x3_t &px, uint16_t offsets[kGroup])
+{
+    const uint8x16_t i = vshrq_n_u8(px.val[0], 4);
+    const uint8x16_t j = vshrq_n_u8(px.val[1], 4);
+    const uint8x16_t k = vshrq_n_u8(px.val[2], 4);
+    const uint16x8_t lo = vmlal_u8(vmlaq_n_u16(vmovl_u8(vget_low_u8(k)), vmovl_u8(vget_low_u8(i)), 289),
+                                   vget_low_u8(j), vdup_n_u8(17));
+    const uint16x8_t hi = vmlal_u8(vmlaq_n_u16(vmovl_u8(vget_high_u8(k)), vmovl_u8(vget_high_u8(i)), 289),
+                                   vget_high_u8(j), vdup_n_u8(17));
+    vst1q_u16(offsets, lo);
+    vst1q_u16(offsets + 8, hi);
+}
+
+Fractions fractionsOf(const uint8x16x3_t &px)
+{
+    const uint8x16_t mask = vdupq_n_u8(15);
+    return {vandq_u8(px.val[0], mask), vandq_u8(px.val[1], mask), vandq_u8(px.val[2], mask)};
+}
+
+// (a (16 - f) + b f + 8) >> 4 on 16-bit lanes.
+uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f)
+{
+    return vrshrq_n_u16(vmlaq_u16(vmulq_u16(a, vsubq_u16(vdupq_n_u16(16), f)), b, f), 4);
+}
+
+// Step along R from entries k (ek) to k + 1 (ek1), limited to 255.
+uint16x8_t alongR(uint8x8_t ek, uint8x8_t ek1, uint8x8_t fk)
+{
+    const uint16x8_t sum = vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk);
+    return vminq_u16(vrshrq_n_u16(sum, 4), vdupq_n_u16(255));
+}
+
+// One output channel of 8 pixels from the entries of the four corner pairs.
+// ek[c], ek1[c]: entries k and k + 1 of corner c; half selects the pixels 0-7 or 8-15.
+template <bool kHigh>
+uint8x8_t interpolate(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+{
+    auto half = [](uint8x16_t v) { return kHigh ? vget_high_u8(v) : vget_low_u8(v); };
+    const uint8x8_t fk = half(f.r);
+    const uint16x8_t fj = vmovl_u8(half(f.g));
+    const uint16x8_t fi = vmovl_u8(half(f.b));
+    uint16x8_t v[4];
+    for (int c = 0; c < 4; ++c) {
+        v[c] = alongR(half(ek[c]), half(ek1[c]), fk);
+    }
+    return vmovn_u16(lerp16(lerp16(v[0], v[1], fj), lerp16(v[2], v[3], fj), fi));
+}
+
+uint8x16_t interpolate16(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+{
+    return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the corner loads split 8 bytes by shifting");
+
+void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+{
+    const uint8x16x3_t px = vld3q_u8(src);
+    uint16_t offsets[kGroup];
+    entryOffsets(px, offsets);
+    // Entries k and k + 1 of every corner, 4 bytes each, so that a 4-way load splits them
+    // into B, G and R lanes.
+    uint32_t entryK[4][kGroup], entryK1[4][kGroup];
+    for (size_t p = 0; p < kGroup; ++p) {
+        for (int c = 0; c < 4; ++c) {
+            uint64_t pair;
+            std::memcpy(&pair, table + 4 * (offsets[p] + kCornerOffset[c]), sizeof(pair));
+            entryK[c][p] = static_cast<uint32_t>(pair);
+            entryK1[c][p] = static_cast<uint32_t>(pair >> 32);
+        }
+    }
+    uint8x16x4_t k[4], k1[4];
+    for (int c = 0; c < 4; ++c) {
+        k[c] = vld4q_u8(reinterpret_cast<const uint8_t *>(entryK[c]));
+        k1[c] = vld4q_u8(reinterpret_cast<const uint8_t *>(entryK1[c]));
+    }
+    const Fractions f = fractionsOf(px);
+    uint8x16x3_t out;
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint8x16_t ek[4] = {k[0].val[ch], k[1].val[ch], k[2].val[ch], k[3].val[ch]};
+        const uint8x16_t ek1[4] = {k1[0].val[ch], k1[1].val[ch], k1[2].val[ch], k1[3].val[ch]};
+        out.val[ch] = interpolate16(ek, ek1, f);
+    }
+    vst3q_u8(dst, out);
+}
+
+void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+{
+    const uint8x16x3_t px = vld3q_u8(src);
+    uint16_t offsets[kGroup];
+    entryOffsets(px, offsets);
+    uint8_t entryK[4][kGroup], entryK1[4][kGroup];
+    for (size_t p = 0; p < kGroup; ++p) {
+        for (int c = 0; c < 4; ++c) {
+            const uint8_t *e = table + offsets[p] + kCornerOffset[c];
+            entryK[c][p] = e[0];
+            entryK1[c][p] = e[1];
+        }
+    }
+    uint8x16_t ek[4], ek1[4];
+    for (int c = 0; c < 4; ++c) {
+        ek[c] = vld1q_u8(entryK[c]);
+        ek1[c] = vld1q_u8(entryK1[c]);
+    }
+    vst1q_u8(dst, interpolate16(ek, ek1, fractionsOf(px)));
+}
+
+size_t pixelCount(int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+}
+
+}  // namespace
+
+void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
+{
+    const size_t n = pixelCount(width, height);
+    const size_t whole = n - n % kGroup;
+    for (size_t p = 0; p < whole; p += kGroup) {
+        lutGroup(src + 3 * p, dst + 3 * p, table);
+    }
+    applyLut3dRef(src + 3 * whole, dst + 3 * whole, table, static_cast<int32_t>(n - whole), 1);
+}
+
+void applyLut3dGrey(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
+{
+    const size_t n = pixelCount(width, height);
+    const size_t whole = n - n % kGroup;
+    for (size_t p = 0; p < whole; p += kGroup) {
+        greyGroup(src + 3 * p, dst + p, table);
+    }
+    applyLut3dGreyRef(src + 3 * whole, dst + whole, table, static_cast<int32_t>(n - whole), 1);
+}
+
+}  // namespace zelto
+
+#else  // ZELTO_FORCE_SCALAR
+
+namespace zelto {
+
+void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
+{
+    applyLut3dRef(src, dst, table, width, height);
+}
+
+void applyLut3dGrey(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
+{
+    applyLut3dGreyRef(src, dst, table, width, height);
+}
+
+}  // namespace zelto
+
+#endif

@@ -2,6 +2,7 @@
 // changes into the full-size output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,15 +13,22 @@ namespace zelto {
 class ImageBundle {
 public:
     explicit ImageBundle(int32_t scale) : scale_(scale) {}
-    // Binds the frame's images and makes sure the three small images exist.
+    // Binds the frame's images, remembers dstImage as the frame's output, and makes sure the
+    // three small images exist (sides / scale, rounded up to multiples of 16).
     void stage(Image *srcImage, Image *dstImage, FrameContext *ctx);
-    // When ctx->processed is set, writes the upscaled small-scale result plus the full-size detail.
+    // When ctx->processed is set, writes into the output given to stage: the retouched frame
+    // (ctx->src) plus what the small-scale stages changed, luma optionally weighted by
+    // ctx->detailWeight, chroma unweighted. Bytes past the width of each row are not written.
     void finish(FrameContext *ctx);
     // Frees the four images that the frame context owns.
     void release(FrameContext *ctx);
 
+    // Bytes of the add-back scratch: four luma planes of the largest frame so far.
+    size_t addBufferBytes() const { return addBuffer_.size(); }
+
 private:
     int32_t scale_;
+    Image *output_ = nullptr;
     std::vector<uint8_t> addBuffer_;
 };
 

@@ -1,0 +1,73 @@
+#include "output/add_back.h"
+
+#if !defined(ZELTO_FORCE_SCALAR)
+
+#include "image/neon.h"
+
+namespace zelto {
+namespace {
+
+// s - u1 of 8 bytes; the wrapped unsigned difference read as signed is exact for -255..255.
+int16x8_t detail(uint8x8_t s, uint8x8_t u1) { return vreinterpretq_s16_u16(vsubl_u8(s, u1)); }
+
+// (d * k) >> 4 with k = weight >> 4; |d * k| <= 255 * 15 fits the 16-bit lane.
+int16x8_t weigh(int16x8_t d, uint8x8_t k)
+{
+    return vshrq_n_s16(vmulq_s16(d, vreinterpretq_s16_u16(vmovl_u8(k))), 4);
+}
+
+uint8x8_t addTo(uint8x8_t u2, int16x8_t d) { return vqmovun_s16(vaddq_s16(vreinterpretq_s16_u16(vmovl_u8(u2)), d)); }
+
+template <bool Weighted>
+void addBack16(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out)
+{
+    const uint8x16_t vs = vld1q_u8(s);
+    const uint8x16_t vu1 = vld1q_u8(u1);
+    const uint8x16_t vu2 = vld1q_u8(u2);
+    int16x8_t lo = detail(vget_low_u8(vs), vget_low_u8(vu1));
+    int16x8_t hi = detail(vget_high_u8(vs), vget_high_u8(vu1));
+    if (Weighted) {
+        const uint8x16_t k = vshrq_n_u8(vld1q_u8(weight), 4);
+        lo = weigh(lo, vget_low_u8(k));
+        hi = weigh(hi, vget_high_u8(k));
+    }
+    vst1q_u8(out, vcombine_u8(addTo(vget_low_u8(vu2), lo), addTo(vget_high_u8(vu2), hi)));
+}
+
+template <bool Weighted>
+int32_t addBackVector(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
+                      int32_t n)
+{
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        addBack16<Weighted>(s + x, u1 + x, u2 + x, Weighted ? weight + x : nullptr, out + x);
+    }
+    return x;
+}
+
+}  // namespace
+
+void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
+                int32_t n)
+{
+    const int32_t done = weight != nullptr ? addBackVector<true>(s, u1, u2, weight, out, n)
+                                           : addBackVector<false>(s, u1, u2, weight, out, n);
+    addBackRowRef(s + done, u1 + done, u2 + done, weight != nullptr ? weight + done : nullptr, out + done,
+                  n - done);
+}
+
+}  // namespace zelto
+
+#else  // ZELTO_FORCE_SCALAR
+
+namespace zelto {
+
+void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
+                int32_t n)
+{
+    addBackRowRef(s, u1, u2, weight, out, n);
+}
+
+}  // namespace zelto
+
+#endif

@@ -1,0 +1,243 @@
+// Bilinear resizes: hand-computed values, argument errors and no-ops, and the vector path
+// against the scalar reference on random pictures of many sizes.
+#include <gtest/gtest.h>
+
+#include "image/resize.h"
+#include "image_resize/pictures.h"
+
+using namespace zelto;
+using namespace zelto::test;
+
+namespace {
+
+struct HandCase {
+    const char *what;
+    int sw, sh;
+    std::vector<uint8_t> src;
+    int dw, dh;
+    std::vector<uint8_t> expected;
+};
+
+TEST(ResizeGrey, GivesTheHandComputedBytes)
+{
+    const HandCase cases[] = {
+        // p = 1.0 and 3.0: taps (0, 1) and (2, 3), weight 128; 227.5 rounds up.
+        {"4x1 halved", 4, 1, {0, 100, 200, 255}, 2, 1, {50, 228}},
+        {"rows kept, columns halved", 4, 2, {0, 100, 200, 255, 10, 20, 30, 40}, 2, 2, {50, 228, 15, 35}},
+        // p = 1.0: rows 0 and 1 with weight 128.
+        {"1x2 halved", 1, 2, {11, 200}, 1, 1, {106}},
+        // p = 0.25, 0.75, 1.25, 1.75: weights 64 (edge, both taps 0), 64, 192, and the
+        // clamped last tap.
+        {"2x1 doubled", 2, 1, {0, 255}, 4, 1, {0, 64, 191, 255}},
+        {"same size", 3, 2, {1, 2, 3, 250, 251, 252}, 3, 2, {1, 2, 3, 250, 251, 252}},
+    };
+    for (const HandCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto src = planeOf(c.sw, c.sh, c.sw + 3, c.src);
+        GuardedImage dst(c.dw, c.dh, c.dw + 5, kZEImageFormat_GRAY);
+        dst.plane0.fill(0x77);
+        ASSERT_EQ(resizeGrey(&src->image, &dst.image, 0, c.dh), 0);
+        for (int y = 0; y < c.dh; ++y) {
+            for (int x = 0; x < c.dw + 5; ++x) {
+                const uint8_t want = x < c.dw ? c.expected[y * c.dw + x] : 0x77;
+                EXPECT_EQ(dst.plane0.data()[y * (c.dw + 5) + x], want) << "x " << x << " y " << y;
+            }
+        }
+        EXPECT_TRUE(dst.guardsIntact());
+    }
+}
+
+TEST(ResizeGrey, SameSizeCopiesEveryPixel)
+{
+    std::mt19937 rng(7);
+    for (int size : {1, 9, 64, 203}) {
+        auto src = randomPicture(size, size + 3, size + 1, kZEImageFormat_GRAY, rng);
+        auto dst = randomPicture(size, size + 3, size, kZEImageFormat_GRAY, rng);
+        ASSERT_EQ(resizeGrey(&src->image, &dst->image, 0, size + 3), 0);
+        for (int y = 0; y < size + 3; ++y) {
+            for (int x = 0; x < size; ++x) {
+                ASSERT_EQ(dst->plane0.data()[y * size + x], src->plane0.data()[y * (size + 1) + x])
+                    << "size " << size << " x " << x << " y " << y;
+            }
+        }
+        EXPECT_TRUE(dst->guardsIntact());
+    }
+}
+
+TEST(ResizeGrey, MissingPlanesAndEmptyRangesWriteNothing)
+{
+    std::mt19937 rng(11);
+    auto src = randomPicture(40, 30, 40, kZEImageFormat_GRAY, rng);
+    auto dst = randomPicture(20, 16, 24, kZEImageFormat_GRAY, rng);
+    const std::vector<uint8_t> before(dst->plane0.data(), dst->plane0.data() + dst->plane0.size());
+    auto untouched = [&] {
+        return std::equal(before.begin(), before.end(), dst->plane0.data()) && dst->guardsIntact();
+    };
+
+    Image noPlane = src->image;
+    noPlane.data[0] = nullptr;
+    EXPECT_EQ(resizeGrey(&noPlane, &dst->image, 0, 16), 3);
+    Image noDstPlane = dst->image;
+    noDstPlane.data[0] = nullptr;
+    EXPECT_EQ(resizeGrey(&src->image, &noDstPlane, 0, 16), 3);
+    EXPECT_TRUE(untouched());
+
+    struct Range {
+        int first, end;
+    };
+    for (const Range r : {Range{5, 5}, Range{9, 3}, Range{16, 40}, Range{-8, 0}}) {
+        EXPECT_EQ(resizeGrey(&src->image, &dst->image, r.first, r.end), 0);
+        EXPECT_TRUE(untouched()) << r.first << ".." << r.end;
+    }
+    for (int side : {0, -4}) {
+        Image empty = src->image;
+        empty.width = side;
+        EXPECT_EQ(resizeGrey(&empty, &dst->image, 0, 16), 0);
+        empty = src->image;
+        empty.height = side;
+        EXPECT_EQ(resizeGrey(&empty, &dst->image, 0, 16), 0);
+        EXPECT_TRUE(untouched()) << "side " << side;
+    }
+}
+
+// A band of destination rows gets exactly the bytes of the whole resize there and nothing
+// elsewhere, also when the band starts inside a pair of shared source rows.
+TEST(ResizeGrey, RowBandMatchesTheWholeResize)
+{
+    std::mt19937 rng(3);
+    auto src = randomPicture(90, 47, 96, kZEImageFormat_GRAY, rng);
+    GuardedImage whole(61, 83, 64, kZEImageFormat_GRAY);
+    whole.plane0.fill(0);
+    ASSERT_EQ(resizeGrey(&src->image, &whole.image, 0, 83), 0);
+    struct Band {
+        int first, end;
+    };
+    for (const Band band : {Band{0, 1}, Band{1, 2}, Band{7, 40}, Band{82, 83}, Band{-3, 120}}) {
+        GuardedImage part(61, 83, 64, kZEImageFormat_GRAY);
+        part.plane0.fill(0);
+        ASSERT_EQ(resizeGrey(&src->image, &part.image, band.first, band.end), 0);
+        for (int y = 0; y < 83; ++y) {
+            const bool inside = y >= band.first && y < band.end;
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t want = inside ? whole.plane0.data()[y * 64 + x] : 0;
+                ASSERT_EQ(part.plane0.data()[y * 64 + x], want) << "band " << band.first << " y " << y;
+            }
+        }
+        EXPECT_TRUE(part.guardsIntact());
+    }
+}
+
+struct SizeCase {
+    int sw, sh, dw, dh;
+};
+
+// Frames to and from 1/8 scale, face crops, sides that are odd or not multiples of 8 or
+// 16, single rows and columns, and extreme ratios.
+const SizeCase kGreySizes[] = {
+    {1080, 1920, 144, 240}, {144, 240, 1080, 1920}, {1920, 1080, 256, 256}, {4000, 3000, 512, 384},
+    {256, 256, 192, 192},   {192, 192, 256, 256},   {300, 310, 256, 256},   {256, 256, 300, 310},
+    {7, 5, 13, 11},         {13, 11, 7, 5},         {1, 1, 17, 9},          {17, 1, 5, 1},
+    {3, 1, 40, 1},          {1, 30, 1, 7},          {33, 17, 16, 8},        {100, 37, 64, 64},
+    {64, 64, 63, 65},       {37, 23, 37, 23},       {1000, 10, 3, 2},       {15, 16, 31, 33},
+    {9, 200, 250, 3},
+};
+
+TEST(ResizeGrey, VectorPathMatchesTheReference)
+{
+    std::mt19937 rng(2024);
+    for (const SizeCase &c : kGreySizes) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        auto src = randomPicture(c.sw, c.sh, c.sw + c.sw % 5, kZEImageFormat_GRAY, rng);
+        auto fast = randomPicture(c.dw, c.dh, c.dw + 3, kZEImageFormat_GRAY, rng);
+        GuardedImage ref(c.dw, c.dh, c.dw + 3, kZEImageFormat_GRAY);
+        std::copy(fast->plane0.data(), fast->plane0.data() + fast->plane0.size(), ref.plane0.data());
+        ASSERT_EQ(resizeGrey(&src->image, &fast->image, 0, c.dh), 0);
+        ASSERT_EQ(resizeGreyRef(&src->image, &ref.image, 0, c.dh), 0);
+        expectSamePlanes(*fast, ref);
+        EXPECT_TRUE(src->guardsIntact());
+    }
+}
+
+TEST(ResizeYuv420, GivesTheHandComputedChroma)
+{
+    // 4x2 -> 8x2: two source pairs (0, 100), (255, 0) spread over four; pair taps are
+    // (0, 0), (0, 2) w 64, (0, 2) w 192 and the clamped (2, 2).
+    GuardedImage src(4, 2, 4, kZEImageFormat_NV21);
+    src.plane0.fill(9);
+    const uint8_t pairs[] = {0, 100, 255, 0};
+    std::copy(pairs, pairs + 4, src.plane1.data());
+    GuardedImage dst(8, 2, 8, kZEImageFormat_NV21);
+    dst.plane1.fill(0x55);
+    ASSERT_EQ(resizeYuv420(&src.image, &dst.image), 0);
+    const std::vector<uint8_t> expected = {0, 100, 64, 75, 191, 25, 255, 0};
+    EXPECT_EQ(std::vector<uint8_t>(dst.plane1.data(), dst.plane1.data() + 8), expected);
+    EXPECT_EQ(std::vector<uint8_t>(dst.plane0.data(), dst.plane0.data() + 16), std::vector<uint8_t>(16, 9));
+    EXPECT_TRUE(dst.guardsIntact());
+
+    // 4x2 -> 2x2: one pair, the rounded mean of both source pairs, byte by byte.
+    const uint8_t halves[] = {0, 255, 100, 200};
+    std::copy(halves, halves + 4, src.plane1.data());
+    GuardedImage half(2, 2, 2, kZEImageFormat_NV21);
+    ASSERT_EQ(resizeYuv420(&src.image, &half.image), 0);
+    EXPECT_EQ(half.plane1.data()[0], 50);
+    EXPECT_EQ(half.plane1.data()[1], 228);
+    EXPECT_TRUE(half.guardsIntact());
+}
+
+TEST(ResizeYuv420, OddSidesAndMissingPlanesReturn3AndWriteNothing)
+{
+    std::mt19937 rng(5);
+    auto src = randomPicture(8, 6, 8, kZEImageFormat_NV21, rng);
+    auto dst = randomPicture(4, 4, 4, kZEImageFormat_NV21, rng);
+    GuardedImage before(4, 4, 4, kZEImageFormat_NV21);
+    std::copy(dst->plane0.data(), dst->plane0.data() + dst->plane0.size(), before.plane0.data());
+    std::copy(dst->plane1.data(), dst->plane1.data() + dst->plane1.size(), before.plane1.data());
+
+    struct Broken {
+        const char *what;
+        Image src, dst;
+    };
+    std::vector<Broken> cases;
+    auto add = [&](const char *what, auto change) {
+        Broken b{what, src->image, dst->image};
+        change(b.src, b.dst);
+        cases.push_back(b);
+    };
+    add("source width 7", [](Image &s, Image &) { s.width = 7; });
+    add("source height 5", [](Image &s, Image &) { s.height = 5; });
+    add("destination width 3", [](Image &, Image &d) { d.width = 3; });
+    add("destination height 1", [](Image &, Image &d) { d.height = 1; });
+    add("source luma", [](Image &s, Image &) { s.data[0] = nullptr; });
+    add("source chroma", [](Image &s, Image &) { s.data[1] = nullptr; });
+    add("destination luma", [](Image &, Image &d) { d.data[0] = nullptr; });
+    add("destination chroma", [](Image &, Image &d) { d.data[1] = nullptr; });
+    for (Broken &b : cases) {
+        EXPECT_EQ(resizeYuv420(&b.src, &b.dst), 3) << b.what;
+        expectSamePlanes(*dst, before);
+    }
+}
+
+const SizeCase kYuvSizes[] = {
+    {1080, 1920, 144, 240}, {144, 240, 1080, 1920}, {4000, 3000, 512, 384}, {1920, 1080, 256, 256},
+    {256, 256, 192, 192},   {192, 192, 256, 256},   {2, 2, 34, 18},         {34, 18, 2, 2},
+    {102, 38, 64, 64},      {320, 240, 320, 240},   {30, 2, 4, 6},          {2, 40, 66, 2},
+};
+
+TEST(ResizeYuv420, VectorPathMatchesTheReference)
+{
+    std::mt19937 rng(99);
+    for (const SizeCase &c : kYuvSizes) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        auto src = randomPicture(c.sw, c.sh, c.sw + 6, kZEImageFormat_NV21, rng);
+        auto fast = randomPicture(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21, rng);
+        GuardedImage ref(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+        std::copy(fast->plane0.data(), fast->plane0.data() + fast->plane0.size(), ref.plane0.data());
+        std::copy(fast->plane1.data(), fast->plane1.data() + fast->plane1.size(), ref.plane1.data());
+        ASSERT_EQ(resizeYuv420(&src->image, &fast->image), 0);
+        ASSERT_EQ(resizeYuv420Ref(&src->image, &ref.image), 0);
+        expectSamePlanes(*fast, ref);
+        EXPECT_TRUE(src->guardsIntact());
+    }
+}
+
+}  // namespace

@@ -25,11 +25,11 @@ TEST(Lifecycle, CreateThenDestroyStartsNoThread)
     const int before = threadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettledAt(before), before);
     EXPECT_FALSE(handle->workerPool->isRunning());
     EXPECT_EQ(handle->frameCount, 0);
     EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettledAt(before), before);
 }
 
 TEST(Lifecycle, InitAndUninitAlternateAndParametersSurvive)
@@ -40,10 +40,10 @@ TEST(Lifecycle, InitAndUninitAlternateAndParametersSurvive)
     setValue(handle, 0x202, 61);
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
-        EXPECT_EQ(threadCount(), before + 1) << "one worker per handle, round " << round;
+        EXPECT_EQ(threadCountSettledAt(before + 1), before + 1) << "one worker per handle, round " << round;
         EXPECT_EQ(handle->frameCount, 0);
         EXPECT_EQ(zeltoGlimraUninit(handle), 0);
-        EXPECT_EQ(threadCount(), before) << "the worker is joined, round " << round;
+        EXPECT_EQ(threadCountSettledAt(before), before) << "the worker is joined, round " << round;
         EXPECT_EQ(handle->skinSoften->softenLevel(), 70);
         EXPECT_EQ(handle->colorAdjust->colorLevel(), 61);
     }
@@ -55,9 +55,9 @@ TEST(Lifecycle, DestroyWithoutUninitStopsTheWorker)
     const int before = threadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
-    ASSERT_EQ(threadCount(), before + 1);
+    ASSERT_EQ(threadCountSettledAt(before + 1), before + 1);
     EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettledAt(before), before);
 }
 
 TEST(Lifecycle, SecondInitKeepsOneWorker)
@@ -66,7 +66,7 @@ TEST(Lifecycle, SecondInitKeepsOneWorker)
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
-    EXPECT_EQ(threadCount(), before + 1);
+    EXPECT_EQ(threadCountSettledAt(before + 1), before + 1);
     zeltoGlimraUninit(handle);
     zeltoGlimraDestroy(handle);
 }

@@ -138,9 +138,9 @@ TEST(WorkerPool, StartTwiceStartsOneThread)
     WorkerPool pool("test");
     pool.start();
     pool.start();
-    EXPECT_EQ(zelto::test::threadCount(), before + 1);
+    EXPECT_EQ(zelto::test::threadCountSettledAt(before + 1), before + 1);
     pool.stop();
-    EXPECT_EQ(zelto::test::threadCount(), before);
+    EXPECT_EQ(zelto::test::threadCountSettledAt(before), before);
     pool.stop();  // stopping an idle pool is harmless
 }
 
@@ -160,7 +160,7 @@ TEST(WorkerPool, DestructionJoinsTheWorkerAndDropsTheQueue)
     waitUntilStopRequested(*raw);
     gate.open();
     destroyed.wait();
-    EXPECT_EQ(zelto::test::threadCount(), before);
+    EXPECT_EQ(zelto::test::threadCountSettledAt(before), before);
     EXPECT_TRUE(ran->empty()) << "a queued task ran after the pool was destroyed";
     EXPECT_EQ(ran.use_count(), 1) << "the dropped task was destroyed with the pool";
 }

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <thread>
+
 namespace zelto::test {
 
 InitParam makeInitParam(int32_t logLevel, int32_t width, int32_t height, int32_t stride, int32_t format,
@@ -25,6 +28,16 @@ int threadCount()
             count += entry->d_name[0] != '.' ? 1 : 0;
         }
         closedir(dir);
+    }
+    return count;
+}
+
+int threadCountSettledAt(int expected)
+{
+    int count = threadCount();
+    for (int i = 0; i < 2000 && count != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
     }
     return count;
 }

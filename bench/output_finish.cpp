@@ -1,0 +1,140 @@
+// The detail add-back (ImageBundle::finish: two 4:2:0 upscales, an optional weight upscale and
+// the add-back itself) beside a plain memcpy of the frame's luma and chroma planes, the bare
+// memory traffic of the same bytes. The add-back alone is timed too, to show what the
+// upscales cost.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "image/image.h"
+#include "image/resize.h"
+#include "output/add_back.h"
+#include "output/image_bundle.h"
+
+using namespace zelto;
+
+namespace {
+
+void fillRandom(Image *image, size_t bytes, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (size_t i = 0; i < bytes; ++i) {
+        image->data[0][i] = static_cast<uint8_t>(byte(rng));
+    }
+}
+
+size_t frameBytes(const Image &frame) { return static_cast<size_t>(frame.stride[0]) * frame.height * 3 / 2; }
+
+// One in-place frame after the small-scale stages ran, as finish sees it.
+struct Scene {
+    Scene(int32_t width, int32_t height, bool weighted)
+    {
+        std::mt19937 rng(1);
+        frame = createImage(width, height, width, kZEImageFormat_NV21);
+        fillRandom(frame, frameBytes(*frame), rng);
+        bundle.stage(frame, frame, &ctx);
+        const Image &small = *ctx.smallInput;
+        fillRandom(ctx.smallInput, frameBytes(small), rng);
+        fillRandom(ctx.smallWork, frameBytes(small), rng);
+        if (weighted) {
+            ctx.detailWeight = createImage(small.width, small.height, small.width, kZEImageFormat_GRAY);
+            fillRandom(ctx.detailWeight, static_cast<size_t>(small.width) * small.height, rng);
+        }
+        ctx.processed = true;
+    }
+    ~Scene()
+    {
+        bundle.release(&ctx);
+        releaseImage(frame);
+    }
+
+    Image *frame = nullptr;
+    ImageBundle bundle{8};
+    FrameContext ctx;
+};
+
+void setBytes(benchmark::State &state, const Image &frame)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameBytes(frame)));
+}
+
+void BM_Finish(benchmark::State &state)
+{
+    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0);
+    for (auto _ : state) {
+        scene.bundle.finish(&scene.ctx);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, *scene.frame);
+}
+
+// The add-back rows of both planes over upscaled pictures made once.
+void BM_AddBackOnly(benchmark::State &state)
+{
+    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0);
+    const Image &f = *scene.frame;
+    Image *u1 = createImage(f.width, f.height, f.stride[0], f.format);
+    Image *u2 = createImage(f.width, f.height, f.stride[0], f.format);
+    Image *w = createImage(f.width, f.height, f.stride[0], kZEImageFormat_GRAY);
+    resizeYuv420(scene.ctx.smallInput, u1);
+    resizeYuv420(scene.ctx.smallWork, u2);
+    const uint8_t *weight = nullptr;
+    if (scene.ctx.detailWeight != nullptr) {
+        resizeGrey(scene.ctx.detailWeight, w, 0, f.height);
+        weight = w->data[0];
+    }
+    for (auto _ : state) {
+        for (int32_t y = 0; y < f.height; ++y) {
+            const size_t i = static_cast<size_t>(y) * f.stride[0];
+            addBackRow(f.data[0] + i, u1->data[0] + i, u2->data[0] + i, weight ? weight + i : nullptr,
+                       f.data[0] + i, f.width);
+        }
+        for (int32_t y = 0; y < f.height / 2; ++y) {
+            const size_t i = static_cast<size_t>(y) * f.stride[0];
+            addBackRow(f.data[1] + i, u1->data[1] + i, u2->data[1] + i, nullptr, f.data[1] + i, f.width);
+        }
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, f);
+    releaseImage(u1);
+    releaseImage(u2);
+    releaseImage(w);
+}
+
+void BM_MemcpyPlanes(benchmark::State &state)
+{
+    const int32_t width = static_cast<int32_t>(state.range(0));
+    const int32_t height = static_cast<int32_t>(state.range(1));
+    Image *src = createImage(width, height, width, kZEImageFormat_NV21);
+    Image *dst = createImage(width, height, width, kZEImageFormat_NV21);
+    const size_t luma = static_cast<size_t>(width) * height;
+    std::memset(src->data[0], 7, luma * 3 / 2);
+    std::memset(dst->data[0], 0, luma * 3 / 2);
+    for (auto _ : state) {
+        std::memcpy(dst->data[0], src->data[0], luma);
+        std::memcpy(dst->data[1], src->data[1], luma / 2);
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, *src);
+    releaseImage(src);
+    releaseImage(dst);
+}
+
+void frameSizes(benchmark::internal::Benchmark *b)
+{
+    for (int weighted : {0, 1}) {
+        b->Args({1920, 1080, weighted});
+        b->Args({4000, 3000, weighted});
+    }
+    b->ArgNames({"w", "h", "weight"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Finish)->Apply(frameSizes);
+BENCHMARK(BM_AddBackOnly)->Apply(frameSizes);
+BENCHMARK(BM_MemcpyPlanes)->Args({1920, 1080})->Args({4000, 3000})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

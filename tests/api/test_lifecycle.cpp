@@ -22,7 +22,7 @@ void setValue(BeautyHandle *handle, int32_t key, int32_t value)
 
 TEST(Lifecycle, CreateThenDestroyStartsNoThread)
 {
-    const int before = threadCount();
+    const int before = baselineThreadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(threadCountSettledAt(before), before);
@@ -34,7 +34,7 @@ TEST(Lifecycle, CreateThenDestroyStartsNoThread)
 
 TEST(Lifecycle, InitAndUninitAlternateAndParametersSurvive)
 {
-    const int before = threadCount();
+    const int before = baselineThreadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     setValue(handle, 0x102, 70);
     setValue(handle, 0x202, 61);
@@ -52,7 +52,7 @@ TEST(Lifecycle, InitAndUninitAlternateAndParametersSurvive)
 
 TEST(Lifecycle, DestroyWithoutUninitStopsTheWorker)
 {
-    const int before = threadCount();
+    const int before = baselineThreadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
     ASSERT_EQ(threadCountSettledAt(before + 1), before + 1);
@@ -62,7 +62,7 @@ TEST(Lifecycle, DestroyWithoutUninitStopsTheWorker)
 
 TEST(Lifecycle, SecondInitKeepsOneWorker)
 {
-    const int before = threadCount();
+    const int before = baselineThreadCount();
     BeautyHandle *handle = zeltoGlimraCreate();
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);
     ASSERT_EQ(zeltoGlimraInit(handle, &kInit), 0);

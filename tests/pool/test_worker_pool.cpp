@@ -134,7 +134,7 @@ TEST(WorkerPool, StopFinishesTheRunningTaskAndKeepsTheQueue)
 
 TEST(WorkerPool, StartTwiceStartsOneThread)
 {
-    const int before = zelto::test::threadCount();
+    const int before = zelto::test::baselineThreadCount();
     WorkerPool pool("test");
     pool.start();
     pool.start();
@@ -146,7 +146,7 @@ TEST(WorkerPool, StartTwiceStartsOneThread)
 
 TEST(WorkerPool, DestructionJoinsTheWorkerAndDropsTheQueue)
 {
-    const int before = zelto::test::threadCount();
+    const int before = zelto::test::baselineThreadCount();
     auto ran = std::make_shared<std::vector<int>>();
     Gate gate;
     auto pool = std::make_unique<WorkerPool>("test");

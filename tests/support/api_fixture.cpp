@@ -32,6 +32,22 @@ int threadCount()
     return count;
 }
 
+int baselineThreadCount()
+{
+    std::thread([] {}).join();
+    // The joined thread may linger for a moment: take the count once it stops changing.
+    int count = threadCount();
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = threadCount();
+        if (now == count) {
+            break;
+        }
+        count = now;
+    }
+    return count;
+}
+
 int threadCountSettledAt(int expected)
 {
     int count = threadCount();

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency from Debian's packages (Debian 12), including the
+# arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run.
+set -euo pipefail
+
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+fi
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config git ca-certificates file \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libsimde-dev libcjson-dev libyuv-dev \
+  libopencv-dev libopencv-dnn-dev \
+  python3 python3-numpy python3-opencv \
+  g++-aarch64-linux-gnu qemu-user \
+  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64

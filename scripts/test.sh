@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the dependencies, then builds and runs every test in five builds:
+#   release   the shipped configuration (vector kernels through SIMDe on x86)
+#   scalar    every picture kernel forced onto its scalar reference
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan      ThreadSanitizer
+#   aarch64   cross-compiled for 64-bit Arm (real NEON), run under qemu-aarch64
+# Set ZELTO_PRESETS="release asan" to run a subset. Set ZELTO_SKIP_DEPS=1 to skip the install.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${ZELTO_SKIP_DEPS:-0}" != "1" ]; then
+  scripts/install-deps.sh
+fi
+
+jobs=$(nproc)
+presets=${ZELTO_PRESETS:-"release scalar asan tsan aarch64"}
+for preset in $presets; do
+  echo "=== ${preset}: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build "build/$preset" -j "$jobs"
+  echo "=== ${preset}: tests"
+  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
+done
+echo "=== all builds passed: $presets"

@@ -19,6 +19,7 @@
 #include <opencv2/dnn/shape_utils.hpp>
 
 #include "hnx.h"
+#include "onnx_shape.h"
 
 namespace {
 
@@ -142,14 +143,6 @@ bool forward(HnxNet *net, const cv::Mat &input, cv::Mat *output) {
     }
 }
 
-bool readInputShape(HnxNet *net) {
-    std::vector<cv::dnn::MatShape> in, out;
-    net->dnn.getLayerShapes(cv::dnn::MatShape(), 0, in, out);
-    if (out.empty() || out[0].size() != 4) return false;
-    net->inputShape = out[0];
-    return true;
-}
-
 void forgetSession(HnxSession *session) {
     Registry &r = registry();
     r.sessions.erase(session);
@@ -207,15 +200,15 @@ int32_t hnxNetSetThreadsNum(HnxNet *net, int32_t threads) {
 int32_t hnxNetLoadModelFromPath(HnxNet *net, const char *path) {
     std::lock_guard<std::mutex> guard(registry().lock);
     if (!liveNet(net) || path == nullptr || net->loaded) return -1;
+    std::vector<int> shape;
+    if (!hnx::readOnnxInputShape(path, &shape) || shape.size() != 4) return -1;
     try {
         net->dnn = cv::dnn::readNetFromONNX(path);
     } catch (const cv::Exception &) {
         return -1;
     }
-    if (net->dnn.empty() || !readInputShape(net)) {
-        net->dnn = cv::dnn::Net();
-        return -1;
-    }
+    if (net->dnn.empty()) return -1;
+    net->inputShape = shape;
     net->dnn.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net->dnn.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
     net->loaded = true;

@@ -100,23 +100,29 @@ cv::Mat blobOf(const HnxTensor &tensor) {
 void packedToBlob(const HnxTensor &host, cv::Mat *blob) {
     const size_t channels = host.dims[3];
     const size_t plane = size_t{host.dims[1]} * host.dims[2];
-    auto *dst = blob->ptr<float>();
     const auto *floats = reinterpret_cast<const float *>(host.storage.data());
-    for (size_t i = 0; i < host.count(); ++i) {
-        size_t image = i / (plane * channels), pixel = (i / channels) % plane, c = i % channels;
-        float v = host.dataType == HNX_DATA_UINT8 ? host.storage[i] / 255.0f : floats[i];
-        dst[(image * channels + c) * plane + pixel] = v;
+    for (size_t image = 0; image < host.dims[0]; ++image) {
+        const size_t base = image * plane * channels;
+        float *dst = blob->ptr<float>() + base;
+        for (size_t c = 0; c < channels; ++c, dst += plane) {
+            for (size_t pixel = 0, i = base + c; pixel < plane; ++pixel, i += channels) {
+                dst[pixel] = host.dataType == HNX_DATA_UINT8 ? host.storage[i] / 255.0f : floats[i];
+            }
+        }
     }
 }
 
 void blobToPacked(const cv::Mat &blob, HnxTensor *tensor) {
     const size_t channels = tensor->dims[3];
     const size_t plane = size_t{tensor->dims[1]} * tensor->dims[2];
-    const auto *src = blob.ptr<float>();
     tensor->values.resize(tensor->count());
-    for (size_t i = 0; i < tensor->values.size(); ++i) {
-        size_t image = i / (plane * channels), pixel = (i / channels) % plane, c = i % channels;
-        tensor->values[i] = src[(image * channels + c) * plane + pixel];
+    for (size_t image = 0; image < tensor->dims[0]; ++image) {
+        const size_t base = image * plane * channels;
+        const float *src = blob.ptr<float>() + base;
+        for (size_t c = 0; c < channels; ++c, src += plane) {
+            float *dst = tensor->values.data() + base + c;
+            for (size_t pixel = 0; pixel < plane; ++pixel) dst[pixel * channels] = src[pixel];
+        }
     }
 }
 
@@ -127,8 +133,8 @@ void valuesToHost(const std::vector<float> &values, HnxTensor *host) {
         return;
     }
     for (size_t i = 0; i < values.size(); ++i) {
-        float q = std::nearbyint(values[i] / kScale) + kZeroPoint;
-        host->storage[i] = static_cast<uint8_t>(std::clamp(std::isnan(q) ? 0.0f : q, 0.0f, 255.0f));
+        float q = values[i] * (1.0f / kScale) + (kZeroPoint + 0.5f);
+        host->storage[i] = static_cast<uint8_t>(q > 0.0f ? std::min(q, 255.0f) : 0.0f);  // NaN too
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "zelto_glimra.h"
 
@@ -15,9 +17,20 @@ TEST(Version, NumbersAndTextsWithoutAHandle)
     EXPECT_EQ(info.patch, 1);
     EXPECT_EQ(info.build, 43);
     EXPECT_STREQ(info.versionText, "Glimra: V1.0.1.43");
-    // "Sep  4 2026 at 14:29:09": month abbreviation, day padded with a blank, year, time.
-    const std::regex built(R"(Glimra: Compiled on [A-Z][a-z]{2} [ 123][0-9] [0-9]{4} at [0-2][0-9]:[0-5][0-9]:[0-5][0-9])");
-    EXPECT_TRUE(std::regex_match(info.buildText, built)) << info.buildText;
+    // "Glimra: Compiled on Sep  4 2026 at 14:29:09": month abbreviation, the day padded with a
+    // blank to two characters, year, then the time.
+    const std::string text = info.buildText;
+    const std::string prefix = "Glimra: Compiled on ";
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    ASSERT_EQ(text.size(), prefix.size() + 23) << text;
+    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const size_t month = months.find(text.substr(prefix.size(), 3));
+    EXPECT_TRUE(month != std::string::npos && month % 3 == 0) << text;
+    int day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    EXPECT_EQ(std::sscanf(text.c_str() + prefix.size() + 4, "%2d %4d at %2d:%2d:%2d", &day, &year, &hours, &minutes,
+                          &seconds), 5) << text;
+    EXPECT_TRUE(day >= 1 && day <= 31 && year >= 2026 && hours < 24 && minutes < 60 && seconds < 60) << text;
+    EXPECT_EQ(text[prefix.size() + 4] == ' ', day < 10) << text;
     // The texts are constants that live as long as the library.
     EXPECT_EQ(zeltoGlimraVersion().versionText, info.versionText);
 }

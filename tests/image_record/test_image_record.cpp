@@ -75,17 +75,20 @@ TEST_F(ImageRecord, ImpossibleSizesFailTheAllocation)
 
 TEST_F(ImageRecord, CopyTakesTheHeaderAndThePixelsOfTheFormat)
 {
-    Image *src = createImage(4, 4, 6, 18);
-    Image *dst = createImage(4, 4, 6, 18);
-    for (int i = 0; i < 36; ++i) src->data[0][i] = static_cast<uint8_t>(i);
-    src->stride[1] = 8;  // chroma bytes copied follow the source's chroma stride
+    Image *src = createImage(4, 4, 8, 18);
+    Image *dst = createImage(4, 4, 8, 18);
+    src->stride[0] = 6;  // luma bytes copied follow the source's luma stride: 6 x 4
+    for (int i = 0; i < 32; ++i) src->data[0][i] = static_cast<uint8_t>(i);
     for (int i = 0; i < 16; ++i) src->data[1][i] = static_cast<uint8_t>(100 + i);
+    std::memset(dst->data[0], 0, 48);
     uint8_t *const dstPlanes[2] = {dst->data[0], dst->data[1]};
     copyImage(dst, src);
+    EXPECT_EQ(dst->stride[0], 6);
     EXPECT_EQ(dst->stride[1], 8);
     EXPECT_EQ(dst->data[0], dstPlanes[0]) << "the destination keeps its planes";
     EXPECT_EQ(dst->data[1], dstPlanes[1]);
     EXPECT_EQ(std::memcmp(dst->data[0], src->data[0], 24), 0);
+    EXPECT_EQ(dst->data[0][24], 0) << "no luma byte beyond stride x height";
     EXPECT_EQ(std::memcmp(dst->data[1], src->data[1], 16), 0);
     releaseImage(src);
     releaseImage(dst);

@@ -104,13 +104,22 @@ int16x8_t times4(int16x8_t d) {
     return vqaddq_s16(twice, twice);
 }
 
+// The high half of the saturating doubling multiply, (2·a·m) >> 16 saturated to 16 bits, as a
+// widening multiply and a saturating narrowing shift: bit for bit the result of vqdmulhq_s16,
+// whose SIMDe translation on other processors shifts negative values left.
+int16x8_t doublingMultiplyHigh(int16x8_t a, int16x8_t multiplier) {
+    int32x4_t lo = vmull_s16(vget_low_s16(a), vget_low_s16(multiplier));
+    int32x4_t hi = vmull_s16(vget_high_s16(a), vget_high_s16(multiplier));
+    return vcombine_s16(vqshrn_n_s32(lo, 15), vqshrn_n_s32(hi, 15));
+}
+
 // Sixteen elements of dequantize.
 void dequantize16(const uint8_t *src, uint8_t *dst, int16x8_t zeroPoint, int16x8_t multiplier) {
     uint8x16_t q = vld1q_u8(src);
     int16x8_t lo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(q)));
     int16x8_t hi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(q)));
-    lo = vqdmulhq_s16(times4(vqsubq_s16(lo, zeroPoint)), multiplier);
-    hi = vqdmulhq_s16(times4(vqsubq_s16(hi, zeroPoint)), multiplier);
+    lo = doublingMultiplyHigh(times4(vqsubq_s16(lo, zeroPoint)), multiplier);
+    hi = doublingMultiplyHigh(times4(vqsubq_s16(hi, zeroPoint)), multiplier);
     vst1q_u8(dst, vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi)));
 }
 

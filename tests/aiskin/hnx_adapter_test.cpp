@@ -99,6 +99,9 @@ struct CreateFailure {
     const char *message;
 };
 
+// Test names show the message, not the record's bytes.
+void PrintTo(const CreateFailure &c, std::ostream *os) { *os << c.message; }
+
 class CreateModelFailure : public HnxAdapterTest,
                            public ::testing::WithParamInterface<CreateFailure> {};
 
@@ -207,6 +210,8 @@ struct Dequantization {
     int32_t zeroPoint;
     int (*expected)(int q);
 };
+
+void PrintTo(const Dequantization &d, std::ostream *os) { *os << d.name; }
 
 class QuantizedFetch : public HnxAdapterTest,
                        public ::testing::WithParamInterface<Dequantization> {};

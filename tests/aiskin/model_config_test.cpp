@@ -80,6 +80,8 @@ struct BadFileCase {
     std::string message;  // empty: no message after "read jsonfile"
 };
 
+void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
+
 class ModelConfigFailure : public ModelConfigTest,
                            public ::testing::WithParamInterface<BadFileCase> {};
 

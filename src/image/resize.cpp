@@ -1,5 +1,248 @@
 // Bilinear resizes of byte planes and YUV 4:2:0 semi-planar images.
+//
+// Each destination row blends two horizontally interpolated source rows (resize_rows.h).
+// An interpolated row is kept while consecutive destination rows need it, so each source
+// row is interpolated at most once per call; a pair of rows shared by three or more
+// destination rows (enlarging) is first rearranged for a cheaper blend.
 #include "image/resize.h"
+
+#ifndef ZELTO_FORCE_SCALAR
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "image/resize_rows.h"
+
+namespace zelto {
+namespace {
+
+using resize_rows::ColumnTaps;
+using resize_rows::SplitPair;
+
+float samplePos(int srcSize, int dstSize, int i)
+{
+    return static_cast<float>(srcSize) / static_cast<float>(dstSize) * (static_cast<float>(i) + 0.5f);
+}
+
+struct RowTap {
+    int y0;
+    int y1;
+    int w;
+};
+
+RowTap lumaRowTap(int srcRows, int dstRows, int j)
+{
+    const float p = samplePos(srcRows, dstRows, j);
+    RowTap t;
+    t.y0 = static_cast<int>(std::max(0.0f, p - 0.5f));
+    t.y1 = static_cast<int>(std::min(static_cast<float>(srcRows - 1), std::max(0.0f, p + 0.5f)));
+    t.w = static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(t.y0)) * 256.0f);
+    return t;
+}
+
+RowTap chromaRowTap(int srcRows, int dstRows, int j)
+{
+    const float p = samplePos(srcRows, dstRows, j);
+    RowTap t;
+    t.y0 = std::min(static_cast<int>(p - 0.5f), srcRows - 1);
+    t.y1 = std::min(static_cast<int>(p + 0.5f), srcRows - 1);
+    t.w = static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(t.y0)) * 256.0f);
+    return t;
+}
+
+// Ends the vector range at the first column whose taps cannot load as one unit of
+// 2 step bytes from x0, rounded down to a multiple of `group` columns.
+void findVectorEnd(ColumnTaps &taps, int columns, int rowBytes, int step, int group)
+{
+    int end = 0;
+    while (end < columns && taps.x0[end] + 2 * step <= rowBytes &&
+           (taps.x1[end] == taps.x0[end] || taps.x1[end] == taps.x0[end] + step)) {
+        ++end;
+    }
+    taps.vectorEnd = end - end % group;
+}
+
+void setTap(ColumnTaps &taps, int i, int x0, int x1, int w)
+{
+    taps.x0[i] = static_cast<uint16_t>(x0);
+    taps.x1[i] = static_cast<uint16_t>(x1);
+    taps.w[i] = static_cast<uint16_t>(x1 == x0 ? 0 : w);
+}
+
+void buildLumaColumns(ColumnTaps &taps, int srcWidth, int dstWidth)
+{
+    for (int i = 0; i < dstWidth; ++i) {
+        const float p = samplePos(srcWidth, dstWidth, i);
+        const int x0 = static_cast<int>(std::max(0.0f, p - 0.5f));
+        const int x1 = static_cast<int>(std::min(static_cast<float>(srcWidth - 1), std::max(0.0f, p + 0.5f)));
+        setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0)) * 256.0f));
+    }
+    findVectorEnd(taps, dstWidth, srcWidth, 1, 8);
+}
+
+// Chroma taps are byte offsets of pairs; the right tap is clamped to the last pair.
+void buildChromaColumns(ColumnTaps &taps, int srcWidth, int pairs)
+{
+    const int lastPair = (srcWidth - 2) & ~1;
+    for (int i = 0; i < pairs; ++i) {
+        const float p = samplePos(srcWidth / 2, pairs, i);
+        const int x0 = 2 * std::max(0, static_cast<int>(p - 0.5f));
+        const int x1 = std::min(lastPair, 2 * static_cast<int>(p + 0.5f));
+        setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0 / 2)) * 256.0f));
+    }
+    findVectorEnd(taps, pairs, 2 * (srcWidth / 2), 2, 4);
+}
+
+// The tables, the two interpolated rows and a split pair, in one allocation.
+struct Workspace {
+    std::unique_ptr<uint16_t[]> block;
+    ColumnTaps taps{};
+    uint16_t *rows[2] = {};
+    SplitPair split{};
+
+    bool allocate(int columns, int values)
+    {
+        const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(values);
+        block.reset(new (std::nothrow) uint16_t[3 * n + 6 * v]);
+        if (!block) {
+            return false;
+        }
+        uint16_t *next = block.get();
+        auto take = [&next](size_t count) { return std::exchange(next, next + count); };
+        taps = {take(n), take(n), take(n), 0};
+        rows[0] = take(v);
+        rows[1] = take(v);
+        split = {take(v), take(v), take(v), take(v)};
+        return true;
+    }
+};
+
+// Source rows y0 and y1 (interpolated) for the current destination row. Rows are kept
+// between destination rows and only interpolated when not already held; the interpolate
+// callback fills one or two rows at once.
+class RowPair {
+public:
+    explicit RowPair(uint16_t *const rows[2]) : mRows{rows[0], rows[1]} {}
+
+    template <typename Interpolate>
+    void select(int y0, int y1, Interpolate interpolate)
+    {
+        if (mHeld[1] == y0 || mHeld[0] == y1) {
+            std::swap(mRows[0], mRows[1]);
+            std::swap(mHeld[0], mHeld[1]);
+        }
+        const bool need0 = mHeld[0] != y0, need1 = y1 != y0 && mHeld[1] != y1;
+        if (need0 && need1) {
+            interpolate(y0, mRows[0], y1, mRows[1]);
+        } else if (need0 || need1) {
+            interpolate(need0 ? y0 : y1, mRows[need0 ? 0 : 1], -1, nullptr);
+        }
+        mHeld[0] = y0;
+        if (y1 != y0) {
+            mHeld[1] = y1;
+        }
+    }
+    const uint16_t *top() const { return mRows[0]; }
+    const uint16_t *bottom(int y0, int y1) const { return y1 == y0 ? mRows[0] : mRows[1]; }
+
+private:
+    uint16_t *mRows[2];
+    int mHeld[2] = {-1, -1};
+};
+
+// Destination rows [first, end) of `count` values each: row j at dst + j * stride.
+template <typename TapOf, typename Interpolate>
+void resizeRows(Workspace &work, int first, int end, int count, uint8_t *dst, int stride, TapOf tapOf,
+                Interpolate interpolate)
+{
+    RowPair rows(work.rows);
+    for (int j = first; j < end;) {
+        const RowTap t = tapOf(j);
+        int run = 1;
+        while (j + run < end && tapOf(j + run).y0 == t.y0 && tapOf(j + run).y1 == t.y1) {
+            ++run;
+        }
+        rows.select(t.y0, t.y1, interpolate);
+        const uint16_t *h0 = rows.top(), *h1 = rows.bottom(t.y0, t.y1);
+        if (run >= 3) {
+            resize_rows::splitRows(h0, h1, count, work.split);
+        }
+        for (int k = j; k < j + run; ++k) {
+            uint8_t *d = dst + static_cast<ptrdiff_t>(k) * stride;
+            if (run >= 3) {
+                resize_rows::blendSplit(work.split, tapOf(k).w, count, d);
+            } else {
+                resize_rows::blendRows(h0, h1, tapOf(k).w, count, d);
+            }
+        }
+        j += run;
+    }
+}
+
+}  // namespace
+
+int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || dst->data[0] == nullptr) {
+        return 3;
+    }
+    const int sw = src->width, sh = src->height, dw = dst->width, dh = dst->height;
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, dh);
+    if (sw <= 0 || sh <= 0 || dw <= 0 || firstRow >= endRow) {
+        return 0;
+    }
+    Workspace work;
+    if (!work.allocate(dw, dw)) {
+        return 5;
+    }
+    buildLumaColumns(work.taps, sw, dw);
+    auto row = [src](int y) { return y < 0 ? nullptr : src->data[0] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
+    resizeRows(
+        work, firstRow, endRow, dw, dst->data[0], dst->stride[0], [sh, dh](int j) { return lumaRowTap(sh, dh, j); },
+        [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
+            resize_rows::interpolateLuma(work.taps, dw, row(y0), h0, row(y1), h1);
+        });
+    return 0;
+}
+
+int resizeYuv420(const Image *src, Image *dst)
+{
+    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
+        dst->data[0] == nullptr || dst->data[1] == nullptr) {
+        return 3;
+    }
+    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+        return 3;
+    }
+    resizeGrey(src, dst, 0, dst->height);
+    const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
+    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0) {
+        return 0;
+    }
+    Workspace work;
+    if (!work.allocate(pairs, 2 * pairs)) {
+        return 0;
+    }
+    buildChromaColumns(work.taps, src->width, pairs);
+    // Chroma rows are addressed with the luma stride of each image.
+    auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
+    resizeRows(
+        work, 0, dstRows, 2 * pairs, dst->data[1], dst->stride[0],
+        [srcRows, dstRows](int j) { return chromaRowTap(srcRows, dstRows, j); },
+        [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
+            resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
+        });
+    return 0;
+}
+
+}  // namespace zelto
+
+#else
 
 namespace zelto {
 
@@ -11,3 +254,5 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
 int resizeYuv420(const Image *src, Image *dst) { return resizeYuv420Ref(src, dst); }
 
 }  // namespace zelto
+
+#endif

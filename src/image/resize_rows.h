@@ -1,0 +1,43 @@
+// Row kernels of the bilinear resizes (vector code with scalar remainders).
+//
+// A horizontally interpolated row holds 16-bit values h = (256 - w) s[x0] + w s[x1]; a
+// destination row is d = (wy h1 + (256 - wy) h0 + 32768) >> 16 of two such rows.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto::resize_rows {
+
+// Horizontal taps per destination column (luma) or pair (chroma, byte offsets). The weight
+// is zero where both taps are the same sample, where it has no effect. Columns below
+// vectorEnd have x1 == x0 or x1 == x0 + step with x0 + 2 step inside the row, so both taps
+// of a column load as one unit.
+struct ColumnTaps {
+    uint16_t *x0;
+    uint16_t *x1;
+    uint16_t *w;
+    int vectorEnd;
+};
+
+// Interpolates one or two source rows (s1 and h1 may be null) over `columns` columns.
+void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uint16_t *h0,
+                     const uint8_t *s1, uint16_t *h1);
+// Chroma: two values per pair, both with the pair's weight.
+void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uint16_t *h0,
+                       const uint8_t *s1, uint16_t *h1);
+
+// Blends two interpolated rows of `count` values into d.
+void blendRows(const uint16_t *h0, const uint16_t *h1, int wy, int count, uint8_t *d);
+
+// A pair of interpolated rows rearranged so that blending it with any weight costs two
+// multiplications per 8 values; worth it when several destination rows share the pair.
+struct SplitPair {
+    uint16_t *high;      // (h0 & 0xFF00) + 128
+    uint16_t *low;       // h0 << 8
+    uint16_t *highStep;  // (h1 >> 8) - (h0 >> 8), wrapping
+    uint16_t *lowStep;   // (h1 & 0xFF) - (h0 & 0xFF), wrapping
+};
+void splitRows(const uint16_t *h0, const uint16_t *h1, int count, const SplitPair &out);
+void blendSplit(const SplitPair &pair, int wy, int count, uint8_t *d);
+
+}  // namespace zelto::resize_rows

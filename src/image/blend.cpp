@@ -7,7 +7,7 @@
 
 #if !defined(ZELTO_FORCE_SCALAR)
 
-#include "image/neon.h"
+#include "image/bgr_lanes.h"
 
 namespace zelto {
 namespace {
@@ -28,15 +28,15 @@ void blendInside(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, con
     const size_t n = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
     const size_t whole = n - n % kGroup;
     for (size_t p = 0; p < whole; p += kGroup) {
-        const uint8x16x3_t a = vld3q_u8(imageA + 3 * p);
-        const uint8x16x3_t b = vld3q_u8(imageB + 3 * p);
+        const uint8x16x3_t a = lanes::loadBgr16(imageA + 3 * p);
+        const uint8x16x3_t b = lanes::loadBgr16(imageB + 3 * p);
         const uint8x16_t m = vld1q_u8(mask + p);
         const uint8x16_t rest = vmvnq_u8(m);
         uint8x16x3_t result;
         for (int c = 0; c < 3; ++c) {
             result.val[c] = weigh(a.val[c], b.val[c], m, rest);
         }
-        vst3q_u8(out + 3 * p, result);
+        lanes::storeBgr16(out + 3 * p, result);
     }
     blendInsideMaskRef(imageA + 3 * whole, imageB + 3 * whole, out + 3 * whole, mask + whole,
                        static_cast<int32_t>(n - whole), 1);

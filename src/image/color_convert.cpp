@@ -1,8 +1,8 @@
-// Vector colour conversions: 8-pixel column blocks over both rows of a row pair, the block's
-// four chroma pairs loaded once; the columns after the last whole block go two at a time
-// through the scalar formulas. Gives the same bytes as the references in color_convert_ref.cpp:
-// every float operation is done in the same order, unfused (this file and the reference are
-// compiled with -ffp-contract=off).
+// Vector colour conversions over both rows of a row pair, the chroma pairs of a step loaded
+// once; the columns after the last whole 8-pixel block go two at a time through the scalar
+// formulas. Gives the same bytes as the references in color_convert_ref.cpp: every float
+// operation is done in the same order, unfused (this file and the reference are compiled with
+// -ffp-contract=off).
 #include "image/color_convert.h"
 
 #if !defined(ZELTO_FORCE_SCALAR)
@@ -13,7 +13,7 @@
 // float-to-int conversion are not needed.
 #define SIMDE_FAST_CONVERSION_RANGE
 #define SIMDE_FAST_NANS
-#include "image/neon.h"
+#include "image/bgr_lanes.h"
 #include "image/color_pixel.h"
 
 namespace zelto {
@@ -21,51 +21,117 @@ namespace {
 
 using namespace colorpx;
 
-float32x4_t lowToFloat(uint16x8_t v) { return vcvtq_f32_u32(vmovl_u16(vget_low_u16(v))); }
-float32x4_t highToFloat(uint16x8_t v) { return vcvtq_f32_u32(vmovl_u16(vget_high_u16(v))); }
+// Lanes hold values 0..255, so the signed conversions serve (SIMDe maps them directly onto
+// SSE2, the unsigned ones not).
+float32x4_t lowToFloat(uint16x8_t v) { return vcvtq_f32_s32(vmovl_s16(vget_low_s16(vreinterpretq_s16_u16(v)))); }
+float32x4_t highToFloat(uint16x8_t v) { return vcvtq_f32_s32(vmovl_s16(vget_high_s16(vreinterpretq_s16_u16(v)))); }
 
-// +0.5, truncate, saturate to 0..255.
-int16x4_t roundToInt16(float32x4_t v) { return vqmovn_s32(vcvtq_s32_f32(vaddq_f32(v, vdupq_n_f32(0.5f)))); }
-uint8x8_t roundToBytes(float32x4_t lo, float32x4_t hi)
+// +0.5, truncate toward zero, clamp to 0..255. Clamping the float to [0, 255] before the
+// truncation gives the same integers, and lets the narrowing to bytes skip saturation.
+uint32x4_t roundToInts(float32x4_t v)
 {
-    return vqmovun_s16(vcombine_s16(roundToInt16(lo), roundToInt16(hi)));
+    const float32x4_t clamped = vmaxq_f32(vminq_f32(vaddq_f32(v, vdupq_n_f32(0.5f)), vdupq_n_f32(255.0f)), vdupq_n_f32(0.0f));
+    return vreinterpretq_u32_s32(vcvtq_s32_f32(clamped));
+}
+
+uint16x8_t roundToShorts(float32x4_t lo, float32x4_t hi)
+{
+    return vuzp1q_u16(vreinterpretq_u16_u32(roundToInts(lo)), vreinterpretq_u16_u32(roundToInts(hi)));
+}
+
+// 16 values, lanes 0-3 in v[0] ... 12-15 in v[3].
+uint8x16_t roundToBytes(const float32x4_t v[4])
+{
+    return vuzp1q_u8(vreinterpretq_u8_u16(roundToShorts(v[0], v[1])), vreinterpretq_u8_u16(roundToShorts(v[2], v[3])));
+}
+
+struct Floats16 {
+    float32x4_t v[4];
+};
+
+Floats16 toFloats(uint8x16_t bytes)
+{
+    const uint16x8_t lo = vmovl_u8(vget_low_u8(bytes)), hi = vmovl_u8(vget_high_u8(bytes));
+    return {{lowToFloat(lo), highToFloat(lo), lowToFloat(hi), highToFloat(hi)}};
+}
+
+// The vector kernels take 16 columns (two 8-pixel blocks) at a time. A row whose block part
+// is an odd number of blocks has its last block done by a step that overlaps the one before
+// (the same values written twice); rows with a single block go through the scalar formulas.
+// blockColumns: columns [0, blocks) are block columns.
+int32_t blockColumns(int32_t width) { return width / 8 * 8; }
+
+template <typename Kernel>
+int32_t forVectorSteps(int32_t blocks, Kernel kernel)
+{
+    if (blocks < 16) {
+        return 0;
+    }
+    for (int32_t x = 0; x + 16 <= blocks; x += 16) {
+        kernel(x);
+    }
+    if (blocks % 16 != 0) {
+        kernel(blocks - 16);
+    }
+    return blocks;
 }
 
 // ---- YUV to BGR ----
 
-// Chroma terms of 8 columns (each pair's value twice), lanes 0-3 in [0], 4-7 in [1].
+// Chroma terms of 16 columns (each pair's value twice).
 struct ChromaTerms {
-    float32x4x2_t b, gu, gv, r;
+    Floats16 b, gu, gv, r;
 };
 
-float32x4_t chromaToFloat(uint8x8_t c)
+// 8 centred chroma values as floats, pairs 0-3 and 4-7.
+float32x4x2_t centredToFloat(uint8x16_t pairsSplit)
 {
-    const int16x8_t centred = vreinterpretq_s16_u16(vsubl_u8(c, vdup_n_u8(128)));
-    return vcvtq_f32_s32(vmovl_s16(vget_low_s16(centred)));
+    const int16x8_t c = vreinterpretq_s16_u16(vsubl_u8(vget_low_u8(pairsSplit), vdup_n_u8(128)));
+    return {{vcvtq_f32_s32(vmovl_s16(vget_low_s16(c))), vcvtq_f32_s32(vmovl_s16(vget_high_s16(c)))}};
+}
+
+Floats16 termTwice(const float32x4x2_t &x, float coeff)
+{
+    const float32x4x2_t lo = vzipq_f32(vmulq_n_f32(x.val[0], coeff), vmulq_n_f32(x.val[0], coeff));
+    const float32x4x2_t hi = vzipq_f32(vmulq_n_f32(x.val[1], coeff), vmulq_n_f32(x.val[1], coeff));
+    return {{lo.val[0], lo.val[1], hi.val[0], hi.val[1]}};
 }
 
 template <int kUIndex>
 ChromaTerms loadChromaTerms(const uint8_t *uv)
 {
-    const uint8x8_t pairs = vld1_u8(uv);
-    const uint8x8x2_t split = vuzp_u8(pairs, pairs);
-    const float32x4_t u = chromaToFloat(split.val[kUIndex]);
-    const float32x4_t v = chromaToFloat(split.val[1 - kUIndex]);
-    auto twice = [](float32x4_t t) { return vzipq_f32(t, t); };
-    return {twice(vmulq_n_f32(u, 1.772f)), twice(vmulq_n_f32(u, kBlockUToG)),
-            twice(vmulq_n_f32(v, 0.71414f)), twice(vmulq_n_f32(v, 1.402f))};
+    const uint8x16_t pairs = vld1q_u8(uv);
+    const uint8x16_t first = vuzp1q_u8(pairs, pairs), second = vuzp2q_u8(pairs, pairs);
+    const float32x4x2_t u = centredToFloat(kUIndex == 0 ? first : second);
+    const float32x4x2_t v = centredToFloat(kUIndex == 0 ? second : first);
+    return {termTwice(u, 1.772f), termTwice(u, kBlockUToG), termTwice(v, 0.71414f), termTwice(v, 1.402f)};
 }
 
-void convertBlockRow(const uint8_t *yRow, const ChromaTerms &t, uint8_t *out)
+void convertRow16(const uint8_t *yRow, const ChromaTerms &t, uint8_t *out)
 {
-    const uint16x8_t y16 = vmovl_u8(vld1_u8(yRow));
-    const float32x4_t y[2] = {lowToFloat(y16), highToFloat(y16)};
-    uint8x8x3_t bgr;
-    bgr.val[0] = roundToBytes(vaddq_f32(y[0], t.b.val[0]), vaddq_f32(y[1], t.b.val[1]));
-    bgr.val[1] = roundToBytes(vsubq_f32(vsubq_f32(y[0], t.gu.val[0]), t.gv.val[0]),
-                              vsubq_f32(vsubq_f32(y[1], t.gu.val[1]), t.gv.val[1]));
-    bgr.val[2] = roundToBytes(vaddq_f32(y[0], t.r.val[0]), vaddq_f32(y[1], t.r.val[1]));
-    vst3_u8(out, bgr);
+    const Floats16 y = toFloats(vld1q_u8(yRow));
+    float32x4_t b[4], g[4], r[4];
+    for (int i = 0; i < 4; ++i) {
+        b[i] = vaddq_f32(y.v[i], t.b.v[i]);
+        g[i] = vsubq_f32(vsubq_f32(y.v[i], t.gu.v[i]), t.gv.v[i]);
+        r[i] = vaddq_f32(y.v[i], t.r.v[i]);
+    }
+    lanes::storeBgr16(out, {{roundToBytes(b), roundToBytes(g), roundToBytes(r)}});
+}
+
+// Columns [x, end) two at a time through the scalar formulas.
+template <int kUIndex>
+void yuvColumnsScalar(const uint8_t *y0, const uint8_t *y1, const uint8_t *uv, uint8_t *out0, uint8_t *out1,
+                      int32_t x, int32_t end, float uToG)
+{
+    for (; x < end; x += 2) {
+        const float u = static_cast<float>(uv[x + kUIndex]) - 128.0f;
+        const float v = static_cast<float>(uv[x + 1 - kUIndex]) - 128.0f;
+        for (int32_t c = x; c < x + 2; ++c) {
+            colorpx::yuvToBgr(y0[c], u, v, uToG, out0 + 3 * c);
+            colorpx::yuvToBgr(y1[c], u, v, uToG, out1 + 3 * c);
+        }
+    }
 }
 
 template <int kUIndex>
@@ -75,86 +141,104 @@ void yuvToBgr(const uint8_t *yPlane, const uint8_t *uvPlane, int32_t yStride, in
     if (width % 2 != 0 || height % 2 != 0 || height < 2) {
         return;
     }
+    const int32_t blocks = width > 0 ? blockColumns(width) : 0;
     for (int32_t row = 0; row < height; row += 2) {
         const uint8_t *y0 = yPlane + static_cast<ptrdiff_t>(row) * yStride;
         const uint8_t *y1 = y0 + yStride;
         const uint8_t *uv = uvPlane + static_cast<ptrdiff_t>(row / 2) * uvStride;
         uint8_t *out0 = bgr + static_cast<ptrdiff_t>(row) * bgrStride;
         uint8_t *out1 = out0 + bgrStride;
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
+        const int32_t done = forVectorSteps(blocks, [&](int32_t x) {
             const ChromaTerms terms = loadChromaTerms<kUIndex>(uv + x);
-            convertBlockRow(y0 + x, terms, out0 + 3 * x);
-            convertBlockRow(y1 + x, terms, out1 + 3 * x);
-        }
-        for (; x < width; x += 2) {
-            const float u = static_cast<float>(uv[x + kUIndex]) - 128.0f;
-            const float v = static_cast<float>(uv[x + 1 - kUIndex]) - 128.0f;
-            for (int32_t c = x; c < x + 2; ++c) {
-                colorpx::yuvToBgr(y0[c], u, v, kPairUToG, out0 + 3 * c);
-                colorpx::yuvToBgr(y1[c], u, v, kPairUToG, out1 + 3 * c);
-            }
-        }
+            convertRow16(y0 + x, terms, out0 + 3 * x);
+            convertRow16(y1 + x, terms, out1 + 3 * x);
+        });
+        yuvColumnsScalar<kUIndex>(y0, y1, uv, out0, out1, done, blocks, kBlockUToG);
+        yuvColumnsScalar<kUIndex>(y0, y1, uv, out0, out1, blocks, width, kPairUToG);
     }
 }
 
 // ---- BGR to YUV ----
 
-// B, G, R of 8 pixels as floats, lanes 0-3 in [0], 4-7 in [1].
 struct BgrFloats {
-    float32x4_t b[2], g[2], r[2];
+    Floats16 b, g, r;
 };
 
-BgrFloats loadBgr8(const uint8_t *p)
+BgrFloats loadBgrFloats(const uint8_t *p)
 {
-    const uint8x8x3_t px = vld3_u8(p);
-    const uint16x8_t b = vmovl_u8(px.val[0]);
-    const uint16x8_t g = vmovl_u8(px.val[1]);
-    const uint16x8_t r = vmovl_u8(px.val[2]);
-    return {{lowToFloat(b), highToFloat(b)}, {lowToFloat(g), highToFloat(g)}, {lowToFloat(r), highToFloat(r)}};
+    const uint8x16x3_t px = lanes::loadBgr16(p);
+    return {toFloats(px.val[0]), toFloats(px.val[1]), toFloats(px.val[2])};
 }
 
-float32x4_t lumaOf(const BgrFloats &p, int h)
+float32x4_t lumaOf(const BgrFloats &p, int i)
 {
-    return vaddq_f32(vaddq_f32(vmulq_n_f32(p.r[h], 0.299f), vmulq_n_f32(p.g[h], 0.587f)),
-                     vmulq_n_f32(p.b[h], 0.114f));
+    return vaddq_f32(vaddq_f32(vmulq_n_f32(p.r.v[i], 0.299f), vmulq_n_f32(p.g.v[i], 0.587f)),
+                     vmulq_n_f32(p.b.v[i], 0.114f));
 }
 
-float32x4_t uOf(const BgrFloats &p, int h)
+float32x4_t uOf(const BgrFloats &p, int i)
 {
-    const float32x4_t t = vsubq_f32(vmulq_n_f32(p.b[h], 0.5f), vmulq_n_f32(p.r[h], kBlockChroma.rToU));
-    return vaddq_f32(vsubq_f32(t, vmulq_n_f32(p.g[h], kBlockChroma.gToU)), vdupq_n_f32(128.0f));
+    const float32x4_t t = vsubq_f32(vmulq_n_f32(p.b.v[i], 0.5f), vmulq_n_f32(p.r.v[i], kBlockChroma.rToU));
+    return vaddq_f32(vsubq_f32(t, vmulq_n_f32(p.g.v[i], kBlockChroma.gToU)), vdupq_n_f32(128.0f));
 }
 
-float32x4_t vOf(const BgrFloats &p, int h)
+float32x4_t vOf(const BgrFloats &p, int i)
 {
-    const float32x4_t t = vsubq_f32(vmulq_n_f32(p.r[h], 0.5f), vmulq_n_f32(p.g[h], kBlockChroma.gToV));
-    return vaddq_f32(vsubq_f32(t, vmulq_n_f32(p.b[h], kBlockChroma.bToV)), vdupq_n_f32(128.0f));
+    const float32x4_t t = vsubq_f32(vmulq_n_f32(p.r.v[i], 0.5f), vmulq_n_f32(p.g.v[i], kBlockChroma.gToV));
+    return vaddq_f32(vsubq_f32(t, vmulq_n_f32(p.b.v[i], kBlockChroma.bToV)), vdupq_n_f32(128.0f));
 }
 
-// Average of the 2 x 2 values: down each column, then the two columns of each block.
-float32x4_t blockAverage(float32x4_t top0, float32x4_t bottom0, float32x4_t top1, float32x4_t bottom1)
+uint8x16_t lumaBytes(const BgrFloats &p)
 {
-    return vmulq_n_f32(vpaddq_f32(vaddq_f32(top0, bottom0), vaddq_f32(top1, bottom1)), 0.25f);
+    const float32x4_t y[4] = {lumaOf(p, 0), lumaOf(p, 1), lumaOf(p, 2), lumaOf(p, 3)};
+    return roundToBytes(y);
 }
 
-// Four chroma pairs in the variant's order, from 4 first and 4 second values.
-uint8x8_t interleavePairs(float32x4_t first, float32x4_t second)
+// Averages of the eight 2 x 2 blocks of 16 columns: down each column, then the two columns of
+// each block.
+template <typename Value>
+void blockAverages(const BgrFloats &top, const BgrFloats &bottom, Value value, float32x4_t out[2])
 {
-    const uint8x8_t bytes = vqmovun_s16(vcombine_s16(roundToInt16(first), roundToInt16(second)));
-    return vzip_u8(bytes, vext_u8(bytes, bytes, 4)).val[0];
+    float32x4_t columns[4];
+    for (int i = 0; i < 4; ++i) {
+        columns[i] = vaddq_f32(value(top, i), value(bottom, i));
+    }
+    out[0] = vmulq_n_f32(vpaddq_f32(columns[0], columns[1]), 0.25f);
+    out[1] = vmulq_n_f32(vpaddq_f32(columns[2], columns[3]), 0.25f);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "chroma pairs are packed as 16-bit lanes");
+
+// Eight chroma pairs in the variant's order, from 8 first and 8 second values.
+uint8x16_t interleavePairs(const float32x4_t first[2], const float32x4_t second[2])
+{
+    const uint16x8_t f = roundToShorts(first[0], first[1]), s = roundToShorts(second[0], second[1]);
+    return vreinterpretq_u8_u16(vorrq_u16(f, vshlq_n_u16(s, 8)));
 }
 
 template <int kUIndex>
-void convertBgrBlock(const uint8_t *top, int32_t bgrStride, uint8_t *yTop, uint8_t *yBottom, uint8_t *uv)
+void convertBgr16(const uint8_t *top, int32_t bgrStride, uint8_t *yTop, uint8_t *yBottom, uint8_t *uv)
 {
-    const BgrFloats t = loadBgr8(top);
-    const BgrFloats b = loadBgr8(top + bgrStride);
-    vst1_u8(yTop, roundToBytes(lumaOf(t, 0), lumaOf(t, 1)));
-    vst1_u8(yBottom, roundToBytes(lumaOf(b, 0), lumaOf(b, 1)));
-    const float32x4_t u = blockAverage(uOf(t, 0), uOf(b, 0), uOf(t, 1), uOf(b, 1));
-    const float32x4_t v = blockAverage(vOf(t, 0), vOf(b, 0), vOf(t, 1), vOf(b, 1));
-    vst1_u8(uv, kUIndex == 0 ? interleavePairs(u, v) : interleavePairs(v, u));
+    const BgrFloats t = loadBgrFloats(top);
+    const BgrFloats b = loadBgrFloats(top + bgrStride);
+    vst1q_u8(yTop, lumaBytes(t));
+    vst1q_u8(yBottom, lumaBytes(b));
+    float32x4_t u[2], v[2];
+    blockAverages(t, b, uOf, u);
+    blockAverages(t, b, vOf, v);
+    vst1q_u8(uv, kUIndex == 0 ? interleavePairs(u, v) : interleavePairs(v, u));
+}
+
+// Columns [x, end) two at a time through the scalar formulas.
+template <int kUIndex>
+void bgrColumnsScalar(const uint8_t *in, int32_t bgrStride, uint8_t *yTop, uint8_t *yBottom, uint8_t *uv,
+                      int32_t x, int32_t end, const ChromaCoeffs &coeffs)
+{
+    for (; x + 1 < end; x += 2) {
+        const ChromaPair c = bgrBlockToYuv(in + 3 * x, bgrStride, yTop + x, yBottom + x, coeffs);
+        uv[x + kUIndex] = c.u;
+        uv[x + 1 - kUIndex] = c.v;
+    }
 }
 
 template <int kUIndex>
@@ -164,20 +248,17 @@ void bgrToYuv(const uint8_t *bgr, int32_t bgrStride, uint8_t *yPlane, uint8_t *u
     if (height < 2) {
         return;
     }
+    const int32_t blocks = width > 0 ? blockColumns(width) : 0;
     for (int32_t row = 0; row + 1 < height; row += 2) {
         const uint8_t *in = bgr + static_cast<ptrdiff_t>(row) * bgrStride;
         uint8_t *yTop = yPlane + static_cast<ptrdiff_t>(row) * yStride;
         uint8_t *yBottom = yTop + yStride;
         uint8_t *uv = uvPlane + static_cast<ptrdiff_t>(row / 2) * uvStride;
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            convertBgrBlock<kUIndex>(in + 3 * x, bgrStride, yTop + x, yBottom + x, uv + x);
-        }
-        for (; x + 1 < width; x += 2) {
-            const ChromaPair c = bgrBlockToYuv(in + 3 * x, bgrStride, yTop + x, yBottom + x, kPairChroma);
-            uv[x + kUIndex] = c.u;
-            uv[x + 1 - kUIndex] = c.v;
-        }
+        const int32_t done = forVectorSteps(blocks, [&](int32_t x) {
+            convertBgr16<kUIndex>(in + 3 * x, bgrStride, yTop + x, yBottom + x, uv + x);
+        });
+        bgrColumnsScalar<kUIndex>(in, bgrStride, yTop, yBottom, uv, done, blocks, kBlockChroma);
+        bgrColumnsScalar<kUIndex>(in, bgrStride, yTop, yBottom, uv, blocks, width, kPairChroma);
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "image/neon.h"
+#include "image/bgr_lanes.h"
 
 namespace zelto {
 namespace {
@@ -82,7 +82,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the corner loads split
 
 void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
 {
-    const uint8x16x3_t px = vld3q_u8(src);
+    const uint8x16x3_t px = lanes::loadBgr16(src);
     uint16_t offsets[kGroup];
     entryOffsets(px, offsets);
     // Entries k and k + 1 of every corner, 4 bytes each, so that a 4-way load splits them
@@ -96,10 +96,10 @@ void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
             entryK1[c][p] = static_cast<uint32_t>(pair >> 32);
         }
     }
-    uint8x16x4_t k[4], k1[4];
+    uint8x16x3_t k[4], k1[4];
     for (int c = 0; c < 4; ++c) {
-        k[c] = vld4q_u8(reinterpret_cast<const uint8_t *>(entryK[c]));
-        k1[c] = vld4q_u8(reinterpret_cast<const uint8_t *>(entryK1[c]));
+        k[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK[c]));
+        k1[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK1[c]));
     }
     const Fractions f = fractionsOf(px);
     uint8x16x3_t out;
@@ -108,12 +108,12 @@ void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
         const uint8x16_t ek1[4] = {k1[0].val[ch], k1[1].val[ch], k1[2].val[ch], k1[3].val[ch]};
         out.val[ch] = interpolate16(ek, ek1, f);
     }
-    vst3q_u8(dst, out);
+    lanes::storeBgr16(dst, out);
 }
 
 void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
 {
-    const uint8x16x3_t px = vld3q_u8(src);
+    const uint8x16x3_t px = lanes::loadBgr16(src);
     uint16_t offsets[kGroup];
     entryOffsets(px, offsets);
     uint8_t entryK[4][kGroup], entryK1[4][kGroup];

@@ -44,17 +44,21 @@ Fractions fractionsOf(const uint8x16x3_t &px)
     return {vandq_u8(px.val[0], mask), vandq_u8(px.val[1], mask), vandq_u8(px.val[2], mask)};
 }
 
+// (sum + 8) >> 4; sums stay below 4096, so the addition cannot wrap.
+uint16x8_t round4(uint16x8_t sum) { return vshrq_n_u16(vaddq_u16(sum, vdupq_n_u16(8)), 4); }
+
 // (a (16 - f) + b f + 8) >> 4 on 16-bit lanes.
 uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f)
 {
-    return vrshrq_n_u16(vmlaq_u16(vmulq_u16(a, vsubq_u16(vdupq_n_u16(16), f)), b, f), 4);
+    return round4(vmlaq_u16(vmulq_u16(a, vsubq_u16(vdupq_n_u16(16), f)), b, f));
 }
 
-// Step along R from entries k (ek) to k + 1 (ek1), limited to 255.
+// Step along R from entries k (ek) to k + 1 (ek1), limited to 255 (a signed minimum, as the
+// lanes are far below 32768; SSE2 has that one as an instruction).
 uint16x8_t alongR(uint8x8_t ek, uint8x8_t ek1, uint8x8_t fk)
 {
-    const uint16x8_t sum = vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk);
-    return vminq_u16(vrshrq_n_u16(sum, 4), vdupq_n_u16(255));
+    const uint16x8_t v = round4(vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk));
+    return vreinterpretq_u16_s16(vminq_s16(vreinterpretq_s16_u16(v), vdupq_n_s16(255)));
 }
 
 // One output channel of 8 pixels from the entries of the four corner pairs.
@@ -116,18 +120,19 @@ void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
     const uint8x16x3_t px = lanes::loadBgr16(src);
     uint16_t offsets[kGroup];
     entryOffsets(px, offsets);
-    uint8_t entryK[4][kGroup], entryK1[4][kGroup];
+    // Entries k and k + 1 of every corner as one 16-bit load; unzipping splits them.
+    uint16_t entries[4][kGroup];
     for (size_t p = 0; p < kGroup; ++p) {
         for (int c = 0; c < 4; ++c) {
-            const uint8_t *e = table + offsets[p] + kCornerOffset[c];
-            entryK[c][p] = e[0];
-            entryK1[c][p] = e[1];
+            std::memcpy(&entries[c][p], table + offsets[p] + kCornerOffset[c], sizeof(uint16_t));
         }
     }
     uint8x16_t ek[4], ek1[4];
     for (int c = 0; c < 4; ++c) {
-        ek[c] = vld1q_u8(entryK[c]);
-        ek1[c] = vld1q_u8(entryK1[c]);
+        const uint8x16_t lo = vld1q_u8(reinterpret_cast<const uint8_t *>(entries[c]));
+        const uint8x16_t hi = vld1q_u8(reinterpret_cast<const uint8_t *>(entries[c] + 8));
+        ek[c] = vuzp1q_u8(lo, hi);
+        ek1[c] = vuzp2q_u8(lo, hi);
     }
     vst1q_u8(dst, interpolate16(ek, ek1, fractionsOf(px)));
 }

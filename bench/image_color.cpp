@@ -171,14 +171,17 @@ std::vector<Pair> smallImagePairs()
     };
 }
 
-// Keeps every run's real time per iteration, by name, beside the usual console output.
+// Keeps every run's real time per iteration, by name, beside the usual console output; with
+// repetitions, the median.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -224,8 +224,8 @@ void convertBgr16(const uint8_t *top, int32_t bgrStride, uint8_t *yTop, uint8_t 
     vst1q_u8(yTop, lumaBytes(t));
     vst1q_u8(yBottom, lumaBytes(b));
     float32x4_t u[2], v[2];
-    blockAverages(t, b, uOf, u);
-    blockAverages(t, b, vOf, v);
+    blockAverages(t, b, [](const BgrFloats &p, int i) { return uOf(p, i); }, u);
+    blockAverages(t, b, [](const BgrFloats &p, int i) { return vOf(p, i); }, v);
     vst1q_u8(uv, kUIndex == 0 ? interleavePairs(u, v) : interleavePairs(v, u));
 }
 

@@ -162,15 +162,17 @@ void addBoxMeans()
     }
 }
 
-// Keeps the console output and remembers the real time of every benchmark.
+// Keeps the console output and remembers the real time of every benchmark: the median
+// when the run has repetitions, else the single measurement.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nanoseconds;
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && nanoseconds.count(run.run_name.str()) == 0)) {
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

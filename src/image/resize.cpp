@@ -107,7 +107,7 @@ struct Workspace {
     bool allocate(int columns, int values)
     {
         const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(values);
-        block.reset(new (std::nothrow) uint16_t[3 * n + 6 * v]);
+        block.reset(new (std::nothrow) uint16_t[3 * n + 5 * v]);
         if (!block) {
             return false;
         }
@@ -116,7 +116,7 @@ struct Workspace {
         taps = {take(n), take(n), take(n), 0};
         rows[0] = take(v);
         rows[1] = take(v);
-        split = {take(v), take(v), take(v), take(v)};
+        split = {take(v), take(v), take(v)};
         return true;
     }
 };

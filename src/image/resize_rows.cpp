@@ -1,9 +1,10 @@
 // Row kernels of the bilinear resizes.
 //
-// The blend works in 16 bits: with h = 256 hi + lo, wy h1 + (256 - wy) h0 = 256 A + B where
-// A = 256 hi0 + wy (hi1 - hi0) and B = 256 lo0 + wy (lo1 - lo0) both lie in 0..65280 and so
-// are exact in wrapping 16-bit arithmetic, and d = (A + 128 + (B >> 8)) >> 8, whose
-// numerator stays below 65536 because d is at most 255.
+// The blend works in 16 bits. With D = h1 - h0 = 256 Dh + Dl (Dl in 0..255, Dh in
+// -255..255), wy h1 + (256 - wy) h0 = 256 (h0 + wy Dh) + wy Dl, so
+//   d = (h0 + 128 + wy Dh + ((wy Dl) >> 8)) >> 8
+// where wy Dl is at most 65025 and the numerator at most 65408: every term is exact in
+// wrapping 16-bit arithmetic.
 #include "image/resize_rows.h"
 
 #ifndef ZELTO_FORCE_SCALAR
@@ -31,19 +32,20 @@ inline T loadUnit(const uint8_t *p)
     return unit;
 }
 
-// The taps x0 and x0 + 1 of 8 columns as little-endian 16-bit units: low byte s[x0].
+// The taps x0 and x0 + 1 of 8 columns as little-endian 16-bit units: low byte s[x0]. The
+// lanes are filled in two independent halves so that the inserts do not wait on each other.
 inline uint16x8_t lumaUnits(const uint8_t *s, const uint16_t *x0)
 {
-    uint16x8_t u = vdupq_n_u16(0);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0]), u, 0);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1]), u, 1);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2]), u, 2);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3]), u, 3);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[4]), u, 4);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[5]), u, 5);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[6]), u, 6);
-    u = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[7]), u, 7);
-    return u;
+    uint16x8_t a = vdupq_n_u16(0), b = vdupq_n_u16(0);
+    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0]), a, 0);
+    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[4]), b, 4);
+    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1]), a, 1);
+    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[5]), b, 5);
+    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2]), a, 2);
+    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[6]), b, 6);
+    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3]), a, 3);
+    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[7]), b, 7);
+    return vorrq_u16(a, b);
 }
 
 inline uint16x8_t lerpUnits(uint16x8_t units, uint16x8_t w)
@@ -62,14 +64,22 @@ void interpolateLumaTail(const ColumnTaps &taps, int from, int columns, const ui
 // 16 bits in destination order: a = left pairs, b = right pairs.
 inline void chromaUnits(const uint8_t *s, const uint16_t *x0, uint16x8_t &a, uint16x8_t &b)
 {
-    uint32x4_t u = vdupq_n_u32(0);
-    u = vsetq_lane_u32(loadUnit<uint32_t>(s + x0[0]), u, 0);
-    u = vsetq_lane_u32(loadUnit<uint32_t>(s + x0[1]), u, 1);
-    u = vsetq_lane_u32(loadUnit<uint32_t>(s + x0[2]), u, 2);
-    u = vsetq_lane_u32(loadUnit<uint32_t>(s + x0[3]), u, 3);
-    const uint16x8_t units = vreinterpretq_u16_u32(u);
-    a = vmovl_u8(vget_low_u8(vreinterpretq_u8_u16(vuzp1q_u16(units, units))));
-    b = vmovl_u8(vget_low_u8(vreinterpretq_u8_u16(vuzp2q_u16(units, units))));
+    uint16x8_t even = vdupq_n_u16(0), odd = vdupq_n_u16(0);
+    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0]), even, 0);
+    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0] + 2), odd, 1);
+    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1]), even, 2);
+    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1] + 2), odd, 3);
+    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2]), even, 4);
+    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2] + 2), odd, 5);
+    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3]), even, 6);
+    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3] + 2), odd, 7);
+    const uint8x16_t units = vreinterpretq_u8_u16(vorrq_u16(even, odd));
+    const uint8x16_t zero = vdupq_n_u8(0);
+    // Widened, each column is one 64-bit group (left pair, right pair) of 16-bit values.
+    const uint32x4_t first = vreinterpretq_u32_u8(vzip1q_u8(units, zero));
+    const uint32x4_t second = vreinterpretq_u32_u8(vzip2q_u8(units, zero));
+    a = vreinterpretq_u16_u32(vuzp1q_u32(first, second));
+    b = vreinterpretq_u16_u32(vuzp2q_u32(first, second));
 }
 
 void interpolateChromaTail(const ColumnTaps &taps, int from, int pairs, const uint8_t *s, uint16_t *h)
@@ -80,40 +90,37 @@ void interpolateChromaTail(const ColumnTaps &taps, int from, int pairs, const ui
     }
 }
 
-// Rounded result of 16 values whose numerators (A + 128 + (B >> 8)) are lo and hi: their
-// high bytes.
+// The results of 16 values from their numerators lo and hi: the high bytes.
 inline uint8x16_t highBytes(uint16x8_t lo, uint16x8_t hi)
 {
     return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 }
 
-inline uint16x8_t blendNumerator(uint16x8_t high, uint16x8_t low, uint16x8_t highStep, uint16x8_t lowStep,
-                                 uint16x8_t wy)
+inline uint16x8_t blendNumerator(uint16x8_t base, uint16x8_t stepHigh, uint16x8_t stepLow, uint16x8_t wy)
 {
-    const uint16x8_t a = vmlaq_u16(high, wy, highStep);
-    const uint16x8_t b = vmlaq_u16(low, wy, lowStep);
-    return vaddq_u16(a, vshrq_n_u16(b, 8));
+    return vaddq_u16(vmlaq_u16(base, wy, stepHigh), vshrq_n_u16(vmulq_u16(wy, stepLow), 8));
 }
 
 struct Split8 {
-    uint16x8_t high, low, highStep, lowStep;
+    uint16x8_t base, stepHigh, stepLow;
 };
 
 inline Split8 split8(uint16x8_t h0, uint16x8_t h1)
 {
     const uint16x8_t mask = vdupq_n_u16(0xFF);
+    const uint16x8_t lo0 = vandq_u16(h0, mask), lo1 = vandq_u16(h1, mask);
     Split8 s;
-    s.high = vaddq_u16(vandq_u16(h0, vdupq_n_u16(0xFF00)), vdupq_n_u16(128));
-    s.low = vshlq_n_u16(h0, 8);
-    s.highStep = vsubq_u16(vshrq_n_u16(h1, 8), vshrq_n_u16(h0, 8));
-    s.lowStep = vsubq_u16(vandq_u16(h1, mask), vandq_u16(h0, mask));
+    s.base = vaddq_u16(h0, vdupq_n_u16(128));
+    s.stepLow = vandq_u16(vsubq_u16(lo1, lo0), mask);
+    // (h1 >> 8) - (h0 >> 8), less one where the low bytes borrow (the comparison gives -1).
+    s.stepHigh = vaddq_u16(vsubq_u16(vshrq_n_u16(h1, 8), vshrq_n_u16(h0, 8)), vcltq_u16(lo1, lo0));
     return s;
 }
 
 inline uint16x8_t blend8(uint16x8_t h0, uint16x8_t h1, uint16x8_t wy)
 {
     const Split8 s = split8(h0, h1);
-    return blendNumerator(s.high, s.low, s.highStep, s.lowStep, wy);
+    return blendNumerator(s.base, s.stepHigh, s.stepLow, wy);
 }
 
 inline uint8_t blendOne(int h0, int h1, int wy)
@@ -180,40 +187,37 @@ void blendRows(const uint16_t *h0, const uint16_t *h1, int wy, int count, uint8_
 
 void splitRows(const uint16_t *h0, const uint16_t *h1, int count, const SplitPair &out)
 {
-    uint16_t *high = out.high, *low = out.low, *highStep = out.highStep, *lowStep = out.lowStep;
+    uint16_t *base = out.base, *stepHigh = out.stepHigh, *stepLow = out.stepLow;
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const Split8 s = split8(vld1q_u16(h0 + i), vld1q_u16(h1 + i));
-        vst1q_u16(high + i, s.high);
-        vst1q_u16(low + i, s.low);
-        vst1q_u16(highStep + i, s.highStep);
-        vst1q_u16(lowStep + i, s.lowStep);
+        vst1q_u16(base + i, s.base);
+        vst1q_u16(stepHigh + i, s.stepHigh);
+        vst1q_u16(stepLow + i, s.stepLow);
     }
     for (; i < count; ++i) {
-        high[i] = static_cast<uint16_t>((h0[i] & 0xFF00) + 128);
-        low[i] = static_cast<uint16_t>(h0[i] << 8);
-        highStep[i] = static_cast<uint16_t>((h1[i] >> 8) - (h0[i] >> 8));
-        lowStep[i] = static_cast<uint16_t>((h1[i] & 0xFF) - (h0[i] & 0xFF));
+        const int step = h1[i] - h0[i];
+        base[i] = static_cast<uint16_t>(h0[i] + 128);
+        stepHigh[i] = static_cast<uint16_t>(step >> 8);  // floor division by 256
+        stepLow[i] = static_cast<uint16_t>(step & 0xFF);
     }
 }
 
 void blendSplit(const SplitPair &pair, int wy, int count, uint8_t *d)
 {
     // Local copies: stores through d may alias the record's pointers.
-    const uint16_t *high = pair.high, *low = pair.low, *highStep = pair.highStep, *lowStep = pair.lowStep;
+    const uint16_t *base = pair.base, *stepHigh = pair.stepHigh, *stepLow = pair.stepLow;
     const uint16x8_t w = vdupq_n_u16(static_cast<uint16_t>(wy));
     auto numerator = [&](int i) {
-        return blendNumerator(vld1q_u16(high + i), vld1q_u16(low + i), vld1q_u16(highStep + i),
-                              vld1q_u16(lowStep + i), w);
+        return blendNumerator(vld1q_u16(base + i), vld1q_u16(stepHigh + i), vld1q_u16(stepLow + i), w);
     };
     int i = 0;
     for (; i + 16 <= count; i += 16) {
         vst1q_u8(d + i, highBytes(numerator(i), numerator(i + 8)));
     }
     for (; i < count; ++i) {
-        const uint16_t a = static_cast<uint16_t>(high[i] + wy * highStep[i]);
-        const uint16_t b = static_cast<uint16_t>(low[i] + wy * lowStep[i]);
-        d[i] = static_cast<uint8_t>(static_cast<uint16_t>(a + (b >> 8)) >> 8);
+        const int n = base[i] + wy * static_cast<int16_t>(stepHigh[i]) + ((wy * stepLow[i]) >> 8);
+        d[i] = static_cast<uint8_t>(n >> 8);
     }
 }
 

@@ -32,10 +32,9 @@ void blendRows(const uint16_t *h0, const uint16_t *h1, int wy, int count, uint8_
 // A pair of interpolated rows rearranged so that blending it with any weight costs two
 // multiplications per 8 values; worth it when several destination rows share the pair.
 struct SplitPair {
-    uint16_t *high;      // (h0 & 0xFF00) + 128
-    uint16_t *low;       // h0 << 8
-    uint16_t *highStep;  // (h1 >> 8) - (h0 >> 8), wrapping
-    uint16_t *lowStep;   // (h1 & 0xFF) - (h0 & 0xFF), wrapping
+    uint16_t *base;      // h0 + 128
+    uint16_t *stepHigh;  // floor((h1 - h0) / 256), wrapping
+    uint16_t *stepLow;   // (h1 - h0) mod 256
 };
 void splitRows(const uint16_t *h0, const uint16_t *h1, int count, const SplitPair &out);
 void blendSplit(const SplitPair &pair, int wy, int count, uint8_t *d);

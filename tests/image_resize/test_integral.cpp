@@ -87,6 +87,34 @@ TEST(BoxMean, RoundsHalfUpAtBordersAndOneLowerInsideOnExactMultiples)
     }
 }
 
+TEST(BoxMean, RoundingRulesHoldAtHighSumsForEveryRadius)
+{
+    // A plane of 200 with one pixel raised by n - n / 2 + k gives every full window around
+    // it the sum 201 n - n / 2 + k. k = 0: sum + n / 2 is the multiple 201 n, interior
+    // columns give 200 and border columns 201; k = 1 and k = -1: both rules agree. One
+    // raised pixel sits at column 15 (interior), one at the last column whose window is
+    // full (border).
+    const int w = 40, h = 20, y = 10;
+    struct Case {
+        int k, interior, border;
+    };
+    for (const Case c : {Case{0, 200, 201}, Case{1, 201, 201}, Case{-1, 200, 200}}) {
+        for (int r = 1; r <= 4; ++r) {
+            const int n = (2 * r + 1) * (2 * r + 1);
+            const int border = w - r - 1;
+            std::vector<uint8_t> plane(w * h, 200);
+            plane[y * w + 15] = static_cast<uint8_t>(200 + n - n / 2 + c.k);
+            plane[y * w + border] = static_cast<uint8_t>(200 + n - n / 2 + c.k);
+            const std::vector<uint8_t> mean = meanOf(plane, w, h, r);
+            SCOPED_TRACE(testing::Message() << "r " << r << " k " << c.k);
+            EXPECT_EQ(mean[y * w + 15], c.interior);
+            EXPECT_EQ(mean[(y + r) * w + 15 - r], c.interior);
+            EXPECT_EQ(mean[y * w + border], c.border);
+            EXPECT_EQ(mean[(y - r) * w + border], c.border);
+        }
+    }
+}
+
 TEST(BoxMean, InteriorGroupsOfFourEndWhereTheSplitSays)
 {
     // One row with 5 at every ninth column: each full 9-wide window (r = 4) holds one 5, so

@@ -3,7 +3,8 @@
 // Each destination row blends two horizontally interpolated source rows (resize_rows.h).
 // An interpolated row is kept while consecutive destination rows need it, so each source
 // row is interpolated at most once per call; a pair of rows shared by three or more
-// destination rows (enlarging) is first rearranged for a cheaper blend.
+// destination rows (enlarging) is first rearranged for a cheaper blend, which then makes
+// two destination rows per pass.
 #include "image/resize.h"
 
 #ifndef ZELTO_FORCE_SCALAR
@@ -168,15 +169,19 @@ void resizeRows(Workspace &work, int first, int end, int count, uint8_t *dst, in
         }
         rows.select(t.y0, t.y1, interpolate);
         const uint16_t *h0 = rows.top(), *h1 = rows.bottom(t.y0, t.y1);
+        auto rowAt = [&](int k) { return dst + static_cast<ptrdiff_t>(k) * stride; };
         if (run >= 3) {
             resize_rows::splitRows(h0, h1, count, work.split);
-        }
-        for (int k = j; k < j + run; ++k) {
-            uint8_t *d = dst + static_cast<ptrdiff_t>(k) * stride;
-            if (run >= 3) {
-                resize_rows::blendSplit(work.split, tapOf(k).w, count, d);
-            } else {
-                resize_rows::blendRows(h0, h1, tapOf(k).w, count, d);
+            int k = j;
+            for (; k + 2 <= j + run; k += 2) {
+                resize_rows::blendSplitTwo(work.split, tapOf(k).w, rowAt(k), tapOf(k + 1).w, rowAt(k + 1), count);
+            }
+            if (k < j + run) {
+                resize_rows::blendSplit(work.split, tapOf(k).w, count, rowAt(k));
+            }
+        } else {
+            for (int k = j; k < j + run; ++k) {
+                resize_rows::blendRows(h0, h1, tapOf(k).w, count, rowAt(k));
             }
         }
         j += run;

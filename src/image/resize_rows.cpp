@@ -221,6 +221,25 @@ void blendSplit(const SplitPair &pair, int wy, int count, uint8_t *d)
     }
 }
 
+void blendSplitTwo(const SplitPair &pair, int wyA, uint8_t *dA, int wyB, uint8_t *dB, int count)
+{
+    const uint16_t *base = pair.base, *stepHigh = pair.stepHigh, *stepLow = pair.stepLow;
+    const uint16x8_t wa = vdupq_n_u16(static_cast<uint16_t>(wyA)), wb = vdupq_n_u16(static_cast<uint16_t>(wyB));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const uint16x8_t b0 = vld1q_u16(base + i), b1 = vld1q_u16(base + i + 8);
+        const uint16x8_t h0 = vld1q_u16(stepHigh + i), h1 = vld1q_u16(stepHigh + i + 8);
+        const uint16x8_t l0 = vld1q_u16(stepLow + i), l1 = vld1q_u16(stepLow + i + 8);
+        vst1q_u8(dA + i, highBytes(blendNumerator(b0, h0, l0, wa), blendNumerator(b1, h1, l1, wa)));
+        vst1q_u8(dB + i, highBytes(blendNumerator(b0, h0, l0, wb), blendNumerator(b1, h1, l1, wb)));
+    }
+    if (i < count) {
+        const SplitPair rest{pair.base + i, pair.stepHigh + i, pair.stepLow + i};
+        blendSplit(rest, wyA, count - i, dA + i);
+        blendSplit(rest, wyB, count - i, dB + i);
+    }
+}
+
 }  // namespace zelto::resize_rows
 
 #endif

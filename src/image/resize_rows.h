@@ -38,5 +38,7 @@ struct SplitPair {
 };
 void splitRows(const uint16_t *h0, const uint16_t *h1, int count, const SplitPair &out);
 void blendSplit(const SplitPair &pair, int wy, int count, uint8_t *d);
+// Two destination rows of one split pair.
+void blendSplitTwo(const SplitPair &pair, int wyA, uint8_t *dA, int wyB, uint8_t *dB, int count);
 
 }  // namespace zelto::resize_rows

@@ -24,10 +24,10 @@ inline uint16x8_t lerp(uint16x8_t a, uint16x8_t b, uint16x8_t w)
 
 inline uint16_t lerp(int a, int b, int w) { return static_cast<uint16_t>((256 - w) * a + w * b); }
 
-template <typename T>
-inline T loadUnit(const uint8_t *p)
+// Two bytes from any address as one little-endian 16-bit unit.
+inline uint16_t load16(const uint8_t *p)
 {
-    T unit;
+    uint16_t unit;
     std::memcpy(&unit, p, sizeof unit);
     return unit;
 }
@@ -37,14 +37,14 @@ inline T loadUnit(const uint8_t *p)
 inline uint16x8_t lumaUnits(const uint8_t *s, const uint16_t *x0)
 {
     uint16x8_t a = vdupq_n_u16(0), b = vdupq_n_u16(0);
-    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0]), a, 0);
-    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[4]), b, 4);
-    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1]), a, 1);
-    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[5]), b, 5);
-    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2]), a, 2);
-    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[6]), b, 6);
-    a = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3]), a, 3);
-    b = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[7]), b, 7);
+    a = vsetq_lane_u16(load16(s + x0[0]), a, 0);
+    b = vsetq_lane_u16(load16(s + x0[4]), b, 4);
+    a = vsetq_lane_u16(load16(s + x0[1]), a, 1);
+    b = vsetq_lane_u16(load16(s + x0[5]), b, 5);
+    a = vsetq_lane_u16(load16(s + x0[2]), a, 2);
+    b = vsetq_lane_u16(load16(s + x0[6]), b, 6);
+    a = vsetq_lane_u16(load16(s + x0[3]), a, 3);
+    b = vsetq_lane_u16(load16(s + x0[7]), b, 7);
     return vorrq_u16(a, b);
 }
 
@@ -64,16 +64,13 @@ void interpolateLumaTail(const ColumnTaps &taps, int from, int columns, const ui
 // 16 bits in destination order: a = left pairs, b = right pairs.
 inline void chromaUnits(const uint8_t *s, const uint16_t *x0, uint16x8_t &a, uint16x8_t &b)
 {
-    uint16x8_t even = vdupq_n_u16(0), odd = vdupq_n_u16(0);
-    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0]), even, 0);
-    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[0] + 2), odd, 1);
-    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1]), even, 2);
-    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[1] + 2), odd, 3);
-    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2]), even, 4);
-    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[2] + 2), odd, 5);
-    even = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3]), even, 6);
-    odd = vsetq_lane_u16(loadUnit<uint16_t>(s + x0[3] + 2), odd, 7);
-    const uint8x16_t units = vreinterpretq_u8_u16(vorrq_u16(even, odd));
+    auto unit = [&](int k) {
+        uint32_t v;
+        std::memcpy(&v, s + x0[k], 4);
+        return vsetq_lane_u32(v, vdupq_n_u32(0), 0);
+    };
+    const uint32x4_t u01 = vzip1q_u32(unit(0), unit(1)), u23 = vzip1q_u32(unit(2), unit(3));
+    const uint8x16_t units = vreinterpretq_u8_u64(vzip1q_u64(vreinterpretq_u64_u32(u01), vreinterpretq_u64_u32(u23)));
     const uint8x16_t zero = vdupq_n_u8(0);
     // Widened, each column is one 64-bit group (left pair, right pair) of 16-bit values.
     const uint32x4_t first = vreinterpretq_u32_u8(vzip1q_u8(units, zero));

@@ -2,6 +2,7 @@
 // condition; nothing spins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -189,8 +190,13 @@ TEST(WorkerPool, ATaskMaySubmitAnother)
         pool.submit(journal.record(2));
     });
     ASSERT_TRUE(pool.submitAndWait(journal.record(3), 0));
+    // Task 2 was queued while task 1 ran, so before or after task 3; the next barrier covers it.
     ASSERT_TRUE(pool.submitAndWait([] {}, 0));
-    EXPECT_EQ(journal.snapshot(), std::vector<int>({1, 3, 2}));
+    std::vector<int> order = journal.snapshot();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], 1);
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, std::vector<int>({1, 2, 3}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "image/neon.h"
 
 namespace zelto {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "hnx.h"
 
 namespace zelto {

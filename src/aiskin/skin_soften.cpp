@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "image/image.h"
 
 namespace zelto {

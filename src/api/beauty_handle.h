@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "aiskin/skin_soften.h"
-#include "api/frame_context.h"
+#include "core/frame_context.h"
 #include "color/color_adjust.h"
 #include "dump/frame_dumper.h"
 #include "mask/facial_mask.h"

@@ -5,7 +5,7 @@
 
 #include "api/beauty_handle.h"
 #include "api/frame_check.h"
-#include "api/log.h"
+#include "core/log.h"
 #include "api/param_keys.h"
 #include "api/thread_setup.h"
 

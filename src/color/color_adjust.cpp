@@ -1,6 +1,6 @@
 #include "color/color_adjust.h"
 
-#include "api/log.h"
+#include "core/log.h"
 
 namespace zelto {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/log.h"
-#include "api/switches.h"
+#include "core/log.h"
+#include "core/switches.h"
 
 namespace zelto {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/log.h"
+#include "core/log.h"
 
 namespace zelto {
 

@@ -1,6 +1,6 @@
 #include "mask/facial_mask.h"
 
-#include "api/log.h"
+#include "core/log.h"
 
 namespace zelto {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/frame_context.h"
+#include "core/frame_context.h"
 #include "zelto_glimra.h"
 
 namespace zelto {

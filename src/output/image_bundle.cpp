@@ -1,6 +1,6 @@
 #include "output/image_bundle.h"
 
-#include "api/log.h"
+#include "core/log.h"
 #include "image/image.h"
 #include "image/resize.h"
 #include "output/add_back.h"

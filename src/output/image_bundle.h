@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "api/frame_context.h"
+#include "core/frame_context.h"
 
 namespace zelto {
 

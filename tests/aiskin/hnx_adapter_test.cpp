@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "hnx_double.h"
 #include "support/log_capture.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "hnx_double.h"
 #include "support/log_capture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "api/beauty_handle.h"
-#include "api/log.h"
+#include "core/log.h"
 #include "support/api_fixture.h"
 #include "support/log_capture.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/log.h"
-#include "api/switches.h"
+#include "core/log.h"
+#include "core/switches.h"
 #include "support/log_capture.h"
 
 using namespace zelto;

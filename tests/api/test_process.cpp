@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/beauty_handle.h"
-#include "api/log.h"
+#include "core/log.h"
 #include "support/api_fixture.h"
 #include "support/log_capture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/beauty_handle.h"
-#include "api/log.h"
+#include "core/log.h"
 #include "support/log_capture.h"
 
 using namespace zelto;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "dump/frame_dumper.h"
 #include "support/log_capture.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "image/image.h"
 #include "support/log_capture.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/log.h"
+#include "core/log.h"
 #include "image/image.h"
 #include "image/resize.h"
 #include "output/image_bundle.h"

@@ -1,4 +1,4 @@
-#include "api/switches.h"
+#include "core/switches.h"
 
 #include <cstdlib>
 

@@ -12,10 +12,10 @@ SkinSoften::SkinSoften() { GLM_LOGI("SkinSoften execute"); }
 
 SkinSoften::~SkinSoften() { GLM_LOGI("~SkinSoften execute"); }
 
-int SkinSoften::init(int32_t, int32_t, int32_t, int32_t, const char *, FacialMask *facialMask,
-                     FrameDumper *dumper, WorkerPool *pool)
+int SkinSoften::init(int32_t, int32_t, int32_t, int32_t, const char *, MaskSource *masks,
+                     PictureDump *dumper, WorkerPool *pool)
 {
-    mFacialMask = facialMask;
+    mMasks = masks;
     mDumper = dumper;
     mPool = pool;
     return 0;
@@ -61,7 +61,7 @@ int SkinSoften::process(FrameContext *ctx)
 
 int SkinSoften::uninit()
 {
-    mFacialMask = nullptr;
+    mMasks = nullptr;
     mDumper = nullptr;
     return 0;
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "core/frame_context.h"
+#include "core/mask_source.h"
+#include "core/picture_dump.h"
 #include "zelto_glimra.h"
 
 namespace zelto {
 
-class FacialMask;
-class FrameDumper;
 class WorkerPool;
 
 class SkinSoften {
@@ -17,7 +17,7 @@ public:
     SkinSoften();
     virtual ~SkinSoften();
     int init(int32_t width, int32_t height, int32_t stride, int32_t format, const char *modelDir,
-             FacialMask *facialMask, FrameDumper *dumper, WorkerPool *pool);
+             MaskSource *masks, PictureDump *dumper, WorkerPool *pool);
     int setParam(int32_t key, const ParamData *data);
     bool isEnabled() const;
     int process(FrameContext *ctx);
@@ -33,8 +33,8 @@ private:
     int32_t mSoftenLevel = 0;
     int32_t mDespotLevel = 0;
     int32_t mFourthLevel = 0;
-    FacialMask *mFacialMask = nullptr;
-    FrameDumper *mDumper = nullptr;
+    MaskSource *mMasks = nullptr;
+    PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;
 };
 

@@ -4,9 +4,9 @@
 
 namespace zelto {
 
-int ColorAdjust::init(FacialMask *facialMask, FrameDumper *dumper)
+int ColorAdjust::init(MaskSource *masks, PictureDump *dumper)
 {
-    mFacialMask = facialMask;
+    mMasks = masks;
     mDumper = dumper;
     return 0;
 }
@@ -32,7 +32,7 @@ int ColorAdjust::process(FrameContext *) { return 0; }
 
 int ColorAdjust::uninit()
 {
-    mFacialMask = nullptr;
+    mMasks = nullptr;
     mDumper = nullptr;
     return 0;
 }

@@ -4,18 +4,18 @@
 #include <cstdint>
 
 #include "core/frame_context.h"
+#include "core/mask_source.h"
+#include "core/picture_dump.h"
 #include "zelto_glimra.h"
 
 namespace zelto {
 
-class FacialMask;
-class FrameDumper;
 
 class ColorAdjust {
 public:
     ColorAdjust() = default;
     virtual ~ColorAdjust() = default;
-    int init(FacialMask *facialMask, FrameDumper *dumper);
+    int init(MaskSource *masks, PictureDump *dumper);
     int setParam(int32_t key, const ParamData *data);
     bool isEnabled() const { return mSkinColorOn; }
     int process(FrameContext *ctx);
@@ -32,8 +32,8 @@ private:
     int32_t mWhiteLevel = 0;
     int32_t mColorRegion = 0;
     int32_t mWhiteRegion = 0;
-    FacialMask *mFacialMask = nullptr;
-    FrameDumper *mDumper = nullptr;
+    MaskSource *mMasks = nullptr;
+    PictureDump *mDumper = nullptr;
 };
 
 }  // namespace zelto

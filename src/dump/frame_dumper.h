@@ -7,11 +7,12 @@
 #include <map>
 #include <string>
 
+#include "core/picture_dump.h"
 #include "zelto_glimra.h"
 
 namespace zelto {
 
-class FrameDumper {
+class FrameDumper : public PictureDump {
 public:
     // Wall clock: seconds since the epoch and the millisecond within that second.
     struct WallTime {
@@ -28,7 +29,7 @@ public:
     // Writes one picture (formats 2, 9, 17, 18) when dumping is on: a file per call, or, in
     // video mode, appended to the file named after the first picture of that name.
     void dump(const char *name, const uint8_t *pixels, int32_t width, int32_t height, int32_t stride,
-              int32_t format);
+              int32_t format) override;
     // Forgets the append files, so the next dump of a name starts a new file.
     void uninit();
 

@@ -4,7 +4,7 @@
 
 namespace zelto {
 
-int FacialMask::init(int32_t width, int32_t height, FrameDumper *dumper, WorkerPool *pool)
+int FacialMask::init(int32_t width, int32_t height, PictureDump *dumper, WorkerPool *pool)
 {
     mDumper = dumper;
     mPool = pool;
@@ -40,6 +40,18 @@ int FacialMask::setParam(int32_t key, const ParamData *data)
 }
 
 int FacialMask::uninit() { return 0; }
+
+bool FacialMask::getFaceRoi(FaceRoi *out) const
+{
+    *out = mFaceRoi;
+    return true;
+}
+
+const Image *FacialMask::getSkinMask() { return nullptr; }
+
+const Image *FacialMask::getBodyMask() { return nullptr; }
+
+bool FacialMask::getFaceMask(int32_t, int32_t, int32_t, int32_t, int32_t, Image *, int32_t) { return false; }
 
 int FacialMask::updateFaceRoi(const Image *, const FaceInfo *) { return 0; }
 

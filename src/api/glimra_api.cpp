@@ -6,6 +6,7 @@
 #include "api/beauty_handle.h"
 #include "api/frame_check.h"
 #include "core/log.h"
+#include "core/stage_times.h"
 #include "api/param_keys.h"
 #include "api/thread_setup.h"
 
@@ -83,6 +84,7 @@ void routeParam(BeautyHandle &handle, int32_t key, const ParamData *data)
 
 void processFrame(BeautyHandle &handle, ProcParam &param)
 {
+    ZELTO_FRAME_TIMES(handle.workerPool->taskTime());
     FrameContext &ctx = handle.frameContext;
     ctx.processed = false;
     writeBackRolls(param);
@@ -91,13 +93,18 @@ void processFrame(BeautyHandle &handle, ProcParam &param)
 
     handle.imageBundle->stage(param.srcImage, param.dstImage, &ctx);
     handle.frameDumper->onFrame(handle.frameCount);
+    ZELTO_STAGE_DONE(kSetup);
     handle.facialMask->updateFaceRoi(param.srcImage, &param.faceInfo);
     const bool colorOn = handle.colorAdjust->isEnabled();
     const bool softenOn = handle.skinSoften->isEnabled();
     handle.facialMask->calcSkinMask(&ctx, &param.faceOutline, colorOn || softenOn);
+    ZELTO_STAGE_DONE(kMasks);
     handle.skinSoften->process(&ctx);
+    ZELTO_STAGE_DONE(kSoften);
     handle.colorAdjust->process(&ctx);
+    ZELTO_STAGE_DONE(kColor);
     handle.imageBundle->finish(&ctx);
+    ZELTO_STAGE_DONE(kFinish);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "core/stage_times.h"
+
 namespace zelto {
 
 WorkerPool::WorkerPool(std::string name) : name_(std::move(name)) {}
@@ -43,7 +45,13 @@ void WorkerPool::workerLoop()
             task = std::move(queue_.front());
             queue_.pop_front();
         }
+#ifdef ZELTO_STAGE_TIMES
+        const int64_t started = monotonicNs();
         task();
+        taskNs_.fetch_add(monotonicNs() - started, std::memory_order_relaxed);
+#else
+        task();
+#endif
     }
 }
 

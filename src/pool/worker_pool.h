@@ -1,7 +1,9 @@
 // One worker thread running tasks from a first-in-first-out queue, with a barrier.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,6 +36,10 @@ public:
     std::thread::native_handle_type nativeHandle() { return worker_.native_handle(); }
     bool isRunning() const;
     const std::string &name() const { return name_; }
+#ifdef ZELTO_STAGE_TIMES
+    // Running total of the time the worker has spent in tasks, for the frame's stage times.
+    const std::atomic<int64_t> &taskTime() const { return taskNs_; }
+#endif
 
 private:
     void workerLoop();
@@ -48,6 +54,9 @@ private:
     unsigned long long markersDone_ = 0;
     unsigned long long markersQueued_ = 0;
     std::thread worker_;
+#ifdef ZELTO_STAGE_TIMES
+    std::atomic<int64_t> taskNs_{0};
+#endif
 };
 
 }  // namespace zelto

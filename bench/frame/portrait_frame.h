@@ -1,0 +1,37 @@
+// A preview frame holding one to three copies of the sample portrait side by side, as NV21,
+// with the face information a host's detector would hand over for it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zelto_glimra.h"
+
+namespace zelto::bench {
+
+constexpr int kOutlinePoints = 103;
+
+struct PortraitFrame {
+    int32_t width = 0;
+    int32_t height = 0;
+    int faces = 0;
+    std::vector<uint8_t> luma;    // width × height, stride width
+    std::vector<uint8_t> chroma;  // interleaved V, U: width × height / 2
+    std::vector<int32_t> outline; // kOutlinePoints (x, y) pairs per face, frame pixels
+    std::vector<FaceRect> rects;  // bounds of each outline, raised by a forehead
+    std::vector<int32_t> rolls;
+    std::vector<float> poses;       // roll, yaw, pitch per face
+    std::vector<float> confidences; // one per point, not read by the library
+
+    // An Image over the given planes, in the geometry of this frame.
+    Image imageOver(uint8_t *lumaPlane, uint8_t *chromaPlane) const;
+    // The face information of this frame for Process; points at this frame's arrays.
+    ProcParam procParam(Image *src, Image *dst);
+};
+
+// The portrait tools/demo/astronaut.png scaled to min(height, width / faces) and repeated
+// faces times across a mid-grey frame; the outline of tests/data/astronaut_outline_103.txt
+// goes through the same scaling. Exits the program when a file is missing.
+PortraitFrame &portraitFrame(int32_t width, int32_t height, int faces);
+
+}  // namespace zelto::bench

@@ -1,0 +1,399 @@
+// What a whole preview frame costs: zeltoGlimraProcess on 1080p and 4000 × 3000 NV21 frames
+// of the sample portrait (one or three faces), at soften 60 (network retouch) and 95 (also
+// the guided soften), with the colour and white tables off and on; under the identity
+// runtime (the library's own CPU work) and the stand-in running the default models. Beside
+// it in the same run: a copy of the frame (the memory-traffic floor) and the classical
+// OpenCV retouch of frame/classical_retouch.h. After the runs a table gives every case in
+// milliseconds with the ratios ours / copy and alternative / ours, the stage times (builds
+// with ZELTO_STAGE_TIMES), and the heap that one handle holds at its peak.
+//
+//   bench_frame_process [benchmark flags]     the benchmarks, then the tables
+//   bench_frame_process --frames SIZE FACES SOFTEN COLOUR N
+//                                             only N frames of one case through
+//                                             benchFrameWindow (for instruction counters)
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "aiskin/hnx_adapter.h"
+#include "core/stage_times.h"
+#include "frame/classical_retouch.h"
+#include "frame/heap_meter.h"
+#include "frame/portrait_frame.h"
+#include "frame/runtime_switch.h"
+#include "zelto_glimra.h"
+
+using namespace zelto;
+using namespace zelto::bench;
+
+extern "C" void benchFrameWindow(BeautyHandle *handle, ProcParam *param, int frames);
+
+namespace {
+
+const char *const kModelDir = ZELTO_SOURCE_DIR "/models/default";
+constexpr int kColourLevel = 60;
+constexpr int kWhiteLevel = 60;
+#ifdef ZELTO_STAGE_TIMES
+constexpr bool kStageTimes = true;
+#else
+constexpr bool kStageTimes = false;
+#endif
+
+struct FrameSize {
+    const char *name;
+    int32_t width, height;
+};
+const FrameSize kSizes[] = {{"1080p", 1920, 1080}, {"4000x3000", 4000, 3000}};
+
+struct Case {
+    FrameSize size;
+    int faces;
+    int soften;
+    bool colour;
+    Runtime runtime;
+};
+
+// A frame's source and a separate destination: the source stays as made, so every
+// iteration sees the same picture; the library then copies it into the destination first,
+// as it does for any host that passes two buffers.
+struct FrameBuffers {
+    PortraitFrame &frame;
+    std::vector<uint8_t> luma, chroma;
+    Image src, dst;
+    ProcParam param;
+
+    explicit FrameBuffers(PortraitFrame &f)
+        : frame(f), luma(f.luma.size()), chroma(f.chroma.size()), src(f.imageOver(f.luma.data(), f.chroma.data())),
+          dst(f.imageOver(luma.data(), chroma.data())), param(f.procParam(&src, &dst))
+    {
+    }
+};
+
+void setValue(BeautyHandle *handle, int32_t key, int32_t value)
+{
+    ParamData data{};
+    data.value = value;
+    zeltoGlimraSetParam(handle, key, &data);
+}
+
+BeautyHandle *openHandle(const Case &c)
+{
+    useRuntime(c.runtime);
+    BeautyHandle *handle = zeltoGlimraCreate();
+    InitParam init{};
+    init.logLevel = 0;
+    init.modelDir = kModelDir;
+    init.width = c.size.width;
+    init.height = c.size.height;
+    init.stride = c.size.width;
+    init.format = kZEImageFormat_NV21;
+    zeltoGlimraInit(handle, &init);
+    // Init gives the calling thread the real-time policy (and pins it to CPUs 4 to 7). On a
+    // shared machine the benchmark loop runs at normal priority on those CPUs instead.
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    setValue(handle, kZEzglm_skinSoften_switch, 1);
+    setValue(handle, kZEzglm_skinSoften_level, c.soften);
+    setValue(handle, kZEzglm_skinColor_switch, c.colour ? 1 : 0);
+    setValue(handle, kZEzglm_color_level, c.colour ? kColourLevel : 0);
+    setValue(handle, kZEzglm_white_level, c.colour ? kWhiteLevel : 0);
+    return handle;
+}
+
+void closeHandle(BeautyHandle *handle)
+{
+    zeltoGlimraUninit(handle);
+    zeltoGlimraDestroy(handle);
+}
+
+std::string caseName(const Case &c)
+{
+    return std::string("Process/") + c.size.name + "/faces:" + std::to_string(c.faces) +
+           "/soften:" + std::to_string(c.soften) + "/colour:" + (c.colour ? "on" : "off") + "/" +
+           runtimeName(c.runtime);
+}
+
+// Frame times of one benchmark, summed over its iterations.
+struct TimeSums {
+    double stageNs[kStageCount] = {};
+    double wallNs = 0, callerCpuNs = 0, workerTaskNs = 0;
+
+    void add(const FrameTimes &t)
+    {
+        for (int i = 0; i < kStageCount; ++i) stageNs[i] += double(t.stageNs[i]);
+        wallNs += double(t.wallNs);
+        callerCpuNs += double(t.callerCpuNs);
+        workerTaskNs += double(t.workerTaskNs);
+    }
+};
+
+void reportStageTimes(benchmark::State &state, const TimeSums &sums)
+{
+    const auto perFrameMs = [](double ns) { return benchmark::Counter(ns / 1e6, benchmark::Counter::kAvgIterations); };
+    for (int i = 0; i < kStageCount; ++i) {
+        state.counters[std::string(stageName(Stage(i))) + "_ms"] = perFrameMs(sums.stageNs[i]);
+    }
+    state.counters["wall_ms"] = perFrameMs(sums.wallNs);
+    state.counters["caller_ms"] = perFrameMs(sums.callerCpuNs);
+    state.counters["worker_ms"] = perFrameMs(sums.workerTaskNs);
+}
+
+void benchProcess(benchmark::State &state, Case c)
+{
+    FrameBuffers buffers(portraitFrame(c.size.width, c.size.height, c.faces));
+    BeautyHandle *handle = openHandle(c);
+    for (int i = 0; i < 3; ++i) {
+        zeltoGlimraProcess(handle, &buffers.param);  // first frames allocate the buffers
+    }
+    TimeSums sums;
+    for (auto _ : state) {
+        zeltoGlimraProcess(handle, &buffers.param);
+        if constexpr (kStageTimes) sums.add(threadStageRecorder().last());
+        benchmark::ClobberMemory();
+    }
+    if constexpr (kStageTimes) reportStageTimes(state, sums);
+    closeHandle(handle);
+}
+
+void benchCopy(benchmark::State &state, FrameSize size)
+{
+    FrameBuffers buffers(portraitFrame(size.width, size.height, 1));
+    for (auto _ : state) {
+        std::memcpy(buffers.dst.data[0], buffers.src.data[0], buffers.frame.luma.size());
+        std::memcpy(buffers.dst.data[1], buffers.src.data[1], buffers.frame.chroma.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void benchClassical(benchmark::State &state, FrameSize size, int faces)
+{
+    FrameBuffers buffers(portraitFrame(size.width, size.height, faces));
+    ClassicalRetouch retouch;
+    retouch.process(buffers.frame, buffers.src, &buffers.dst);
+    for (auto _ : state) {
+        retouch.process(buffers.frame, buffers.src, &buffers.dst);
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string copyName(const FrameSize &size) { return std::string("Copy/") + size.name; }
+
+std::string classicalName(const FrameSize &size, int faces)
+{
+    return std::string("OpenCV/") + size.name + "/faces:" + std::to_string(faces);
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases;
+    for (Runtime runtime : {Runtime::kIdentity, Runtime::kStandIn}) {
+        for (const FrameSize &size : kSizes) {
+            for (int faces : {1, 3}) {
+                for (int soften : {60, 95}) {
+                    for (bool colour : {false, true}) {
+                        cases.push_back({size, faces, soften, colour, runtime});
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+void registerAll()
+{
+    for (const FrameSize &size : kSizes) {
+        benchmark::RegisterBenchmark(copyName(size).c_str(), benchCopy, size)->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (int faces : {1, 3}) {
+            benchmark::RegisterBenchmark(classicalName(size, faces).c_str(), benchClassical, size, faces)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const Case &c : allCases()) {
+        benchmark::RegisterBenchmark(caseName(c).c_str(), benchProcess, c)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+// Keeps what the table needs from every run while the console shows the usual lines.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    struct Result {
+        double ms = 0;
+        std::map<std::string, double> counters;
+    };
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            // With repetitions, the median stands for the case.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.function_name;
+            Result &r = results_[name];
+            r.ms = run.GetAdjustedRealTime();
+            for (const auto &[key, counter] : run.counters) r.counters[key] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    const Result *find(const std::string &name) const
+    {
+        const auto it = results_.find(name);
+        return it == results_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, Result> results_;
+};
+
+void printTimeTable(const TableReporter &reporter)
+{
+    std::printf("\n%-52s %8s %8s %8s", "case (ms per frame, real time)", "ms", "/copy", "cv/ours");
+    for (int i = 0; i < kStageCount; ++i) std::printf(" %7s", stageName(Stage(i)));
+    std::printf(" %7s %7s %7s\n", "wall", "caller", "worker");
+    for (const FrameSize &size : kSizes) {
+        const TableReporter::Result *copy = reporter.find(copyName(size));
+        if (copy != nullptr) std::printf("%-52s %8.3f\n", copyName(size).c_str(), copy->ms);
+        for (int faces : {1, 3}) {
+            const TableReporter::Result *cv = reporter.find(classicalName(size, faces));
+            if (cv != nullptr) {
+                std::printf("%-52s %8.3f %8.1f\n", classicalName(size, faces).c_str(), cv->ms,
+                            copy != nullptr ? cv->ms / copy->ms : 0.0);
+            }
+        }
+    }
+    for (const Case &c : allCases()) {
+        const TableReporter::Result *ours = reporter.find(caseName(c));
+        if (ours == nullptr) continue;
+        const TableReporter::Result *copy = reporter.find(copyName(c.size));
+        const TableReporter::Result *cv = reporter.find(classicalName(c.size, c.faces));
+        std::printf("%-52s %8.3f", caseName(c).c_str(), ours->ms);
+        copy != nullptr ? std::printf(" %8.2f", ours->ms / copy->ms) : std::printf(" %8s", "-");
+        cv != nullptr ? std::printf(" %8.1f", cv->ms / ours->ms) : std::printf(" %8s", "-");
+        for (int i = 0; i < kStageCount; ++i) {
+            const auto it = ours->counters.find(std::string(stageName(Stage(i))) + "_ms");
+            it != ours->counters.end() ? std::printf(" %7.3f", it->second) : std::printf(" %7s", "-");
+        }
+        for (const char *key : {"wall_ms", "caller_ms", "worker_ms"}) {
+            const auto it = ours->counters.find(key);
+            it != ours->counters.end() ? std::printf(" %7.3f", it->second) : std::printf(" %7s", "-");
+        }
+        std::printf("\n");
+    }
+}
+
+// Heap of one handle from Create to Destroy over Init and ten frames, under the identity
+// runtime (no weights; its tensors are not counted), and the allocations of frames 2 to 10.
+void printMemoryTable()
+{
+    std::printf("\n%-44s %10s %10s %14s\n", "heap per handle (identity runtime)", "peak MB", "held MB",
+                "allocs/frame");
+    for (const FrameSize &size : kSizes) {
+        for (int faces : {1, 3}) {
+            const Case c{size, faces, 95, true, Runtime::kIdentity};
+            FrameBuffers buffers(portraitFrame(size.width, size.height, faces));
+            startHeapMeter();
+            BeautyHandle *handle = openHandle(c);
+            zeltoGlimraProcess(handle, &buffers.param);
+            resetAllocationCount();
+            constexpr int kFrames = 9;
+            for (int i = 0; i < kFrames; ++i) zeltoGlimraProcess(handle, &buffers.param);
+            const HeapFigures held = readHeapMeter();
+            closeHandle(handle);
+            const HeapFigures after = readHeapMeter();
+            stopHeapMeter();
+            std::printf("%-44s %10.2f %10.2f %14.1f   (%lld bytes left after Destroy)\n",
+                        (std::string(size.name) + "/faces:" + std::to_string(faces) + "/soften:95/colour:on").c_str(),
+                        double(after.peakBytes) / (1 << 20), double(held.liveBytes) / (1 << 20),
+                        double(held.allocations) / kFrames, static_cast<long long>(after.liveBytes));
+        }
+    }
+}
+
+// Runs one 256 × 256 network through the runtime adapter, so that a runtime that cannot run
+// the default models stops the program instead of timing frames that pass unchanged.
+void checkRuntime(Runtime runtime)
+{
+    useRuntime(runtime);
+    const std::string path = std::string(kModelDir) + "/skin_smooth_256.onnx";
+    ModelHandle *model = createModel("output", path.c_str(), "input", 0, 0, "check");
+    std::vector<uint8_t> in(256 * 256 * 3), out(in.size());
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>((i * 7) % 251);
+    const bool ran = model != nullptr && forwardModel(model, in.data(), nullptr, 256, 256, 3, 0) == 0 &&
+                     fetchQuantizedOutput(model, out.data()) == 0;
+    releaseModel(&model);
+    if (!ran || (runtime == Runtime::kIdentity && out != in)) {
+        std::fprintf(stderr, "the %s runtime does not run %s\n", runtimeName(runtime), path.c_str());
+        std::exit(1);
+    }
+}
+
+int runFrames(char **argv)
+{
+    const std::string sizeName = argv[0];
+    const auto size = std::find_if(std::begin(kSizes), std::end(kSizes),
+                                   [&](const FrameSize &s) { return sizeName == s.name; });
+    if (size == std::end(kSizes)) {
+        std::fprintf(stderr, "unknown size %s\n", argv[0]);
+        return 2;
+    }
+    const Case c{*size, std::atoi(argv[1]), std::atoi(argv[2]), std::strcmp(argv[3], "on") == 0, Runtime::kIdentity};
+    FrameBuffers buffers(portraitFrame(c.size.width, c.size.height, c.faces));
+    BeautyHandle *handle = openHandle(c);
+    zeltoGlimraProcess(handle, &buffers.param);
+    const int frames = std::max(1, std::atoi(argv[4]));
+    benchFrameWindow(handle, &buffers.param, frames);
+    closeHandle(handle);
+    std::printf("frames %d\n", frames);
+    return 0;
+}
+
+}  // namespace
+
+// The library's log: formatted as the platform log would, then dropped, so that the table is
+// not buried under per-frame messages (the retouch prints one per face at every log level).
+extern "C" int __z_android_log_print(int, const char *, const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    benchmark::DoNotOptimize(line);
+    return length;
+}
+
+// The frames that instruction counters measure, between this function's entry and exit.
+extern "C" __attribute__((noinline)) void benchFrameWindow(BeautyHandle *handle, ProcParam *param, int frames)
+{
+    for (int i = 0; i < frames; ++i) zeltoGlimraProcess(handle, param);
+}
+
+int main(int argc, char **argv)
+{
+    cv::setNumThreads(1);  // the alternative on one core, like our caller thread
+    if (argc == 7 && std::strcmp(argv[1], "--frames") == 0) {
+        return runFrames(argv + 2);
+    }
+    benchmark::Initialize(&argc, argv);
+    checkRuntime(Runtime::kIdentity);
+    checkRuntime(Runtime::kStandIn);
+    registerAll();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTimeTable(reporter);
+    printMemoryTable();
+    benchmark::Shutdown();
+    return 0;
+}

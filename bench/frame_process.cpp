@@ -25,6 +25,12 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "aiskin/hnx_adapter.h"
 #include "core/stage_times.h"
@@ -374,10 +380,13 @@ extern "C" int __z_android_log_print(int, const char *, const char *format, ...)
     return length;
 }
 
-// The frames that instruction counters measure, between this function's entry and exit.
+// The frames that instruction counters measure, between this function's entry and exit; under
+// callgrind (started with --instr-atstart=no) only this window is instrumented, on all threads.
 extern "C" __attribute__((noinline)) void benchFrameWindow(BeautyHandle *handle, ProcParam *param, int frames)
 {
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < frames; ++i) zeltoGlimraProcess(handle, param);
+    CALLGRIND_STOP_INSTRUMENTATION;
 }
 
 int main(int argc, char **argv)

@@ -9,14 +9,14 @@
 //
 //   bench_frame_process [benchmark flags]     the benchmarks, then the tables
 //   bench_frame_process --frames SIZE FACES SOFTEN COLOUR N
-//                                             only N frames of one case through
-//                                             benchFrameWindow (for instruction counters)
+//                                             only N frames of one case (identity runtime)
+//                                             through benchFrameWindow, for callgrind
+//   bench_frame_process --write-frame SIZE FACES FILE
+//                                             the frame of a case into a file, for the
+//                                             Arm-side counter (frame/arm/frame_counts.cpp)
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,16 +25,12 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 #include "aiskin/hnx_adapter.h"
 #include "core/stage_times.h"
 #include "frame/classical_retouch.h"
+#include "frame/frame_file.h"
+#include "frame/frame_window.h"
 #include "frame/heap_meter.h"
 #include "frame/portrait_frame.h"
 #include "frame/runtime_switch.h"
@@ -43,13 +39,9 @@
 using namespace zelto;
 using namespace zelto::bench;
 
-extern "C" void benchFrameWindow(BeautyHandle *handle, ProcParam *param, int frames);
-
 namespace {
 
 const char *const kModelDir = ZELTO_SOURCE_DIR "/models/default";
-constexpr int kColourLevel = 60;
-constexpr int kWhiteLevel = 60;
 #ifdef ZELTO_STAGE_TIMES
 constexpr bool kStageTimes = true;
 #else
@@ -86,41 +78,9 @@ struct FrameBuffers {
     }
 };
 
-void setValue(BeautyHandle *handle, int32_t key, int32_t value)
-{
-    ParamData data{};
-    data.value = value;
-    zeltoGlimraSetParam(handle, key, &data);
-}
-
 BeautyHandle *openHandle(const Case &c)
 {
-    useRuntime(c.runtime);
-    BeautyHandle *handle = zeltoGlimraCreate();
-    InitParam init{};
-    init.logLevel = 0;
-    init.modelDir = kModelDir;
-    init.width = c.size.width;
-    init.height = c.size.height;
-    init.stride = c.size.width;
-    init.format = kZEImageFormat_NV21;
-    zeltoGlimraInit(handle, &init);
-    // Init gives the calling thread the real-time policy (and pins it to CPUs 4 to 7). On a
-    // shared machine the benchmark loop runs at normal priority on those CPUs instead.
-    const sched_param normal{};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
-    setValue(handle, kZEzglm_skinSoften_switch, 1);
-    setValue(handle, kZEzglm_skinSoften_level, c.soften);
-    setValue(handle, kZEzglm_skinColor_switch, c.colour ? 1 : 0);
-    setValue(handle, kZEzglm_color_level, c.colour ? kColourLevel : 0);
-    setValue(handle, kZEzglm_white_level, c.colour ? kWhiteLevel : 0);
-    return handle;
-}
-
-void closeHandle(BeautyHandle *handle)
-{
-    zeltoGlimraUninit(handle);
-    zeltoGlimraDestroy(handle);
+    return zelto::bench::openHandle(c.size.width, c.size.height, {c.soften, c.colour, c.runtime}, kModelDir);
 }
 
 std::string caseName(const Case &c)
@@ -345,15 +305,28 @@ void checkRuntime(Runtime runtime)
     }
 }
 
+const FrameSize *sizeNamed(const char *name)
+{
+    for (const FrameSize &size : kSizes) {
+        if (std::strcmp(name, size.name) == 0) return &size;
+    }
+    std::fprintf(stderr, "unknown frame size %s\n", name);
+    return nullptr;
+}
+
+bool facesInRange(const char *text)
+{
+    const int faces = std::atoi(text);
+    if (faces >= 1 && faces <= 3) return true;
+    std::fprintf(stderr, "faces must be 1 to 3, not %s\n", text);
+    return false;
+}
+
+// --frames SIZE FACES SOFTEN COLOUR N
 int runFrames(char **argv)
 {
-    const std::string sizeName = argv[0];
-    const auto size = std::find_if(std::begin(kSizes), std::end(kSizes),
-                                   [&](const FrameSize &s) { return sizeName == s.name; });
-    if (size == std::end(kSizes)) {
-        std::fprintf(stderr, "unknown size %s\n", argv[0]);
-        return 2;
-    }
+    const FrameSize *size = sizeNamed(argv[0]);
+    if (size == nullptr || !facesInRange(argv[1])) return 2;
     const Case c{*size, std::atoi(argv[1]), std::atoi(argv[2]), std::strcmp(argv[3], "on") == 0, Runtime::kIdentity};
     FrameBuffers buffers(portraitFrame(c.size.width, c.size.height, c.faces));
     BeautyHandle *handle = openHandle(c);
@@ -365,35 +338,28 @@ int runFrames(char **argv)
     return 0;
 }
 
+// --write-frame SIZE FACES FILE
+int writeFrame(char **argv)
+{
+    const FrameSize *size = sizeNamed(argv[0]);
+    if (size == nullptr || !facesInRange(argv[1])) return 2;
+    if (!saveFrame(portraitFrame(size->width, size->height, std::atoi(argv[1])), argv[2])) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
-
-// The library's log: formatted as the platform log would, then dropped, so that the table is
-// not buried under per-frame messages (the retouch prints one per face at every log level).
-extern "C" int __z_android_log_print(int, const char *, const char *format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    benchmark::DoNotOptimize(line);
-    return length;
-}
-
-// The frames that instruction counters measure, between this function's entry and exit; under
-// callgrind (started with --instr-atstart=no) only this window is instrumented, on all threads.
-extern "C" __attribute__((noinline)) void benchFrameWindow(BeautyHandle *handle, ProcParam *param, int frames)
-{
-    CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < frames; ++i) zeltoGlimraProcess(handle, param);
-    CALLGRIND_STOP_INSTRUMENTATION;
-}
 
 int main(int argc, char **argv)
 {
     cv::setNumThreads(1);  // the alternative on one core, like our caller thread
     if (argc == 7 && std::strcmp(argv[1], "--frames") == 0) {
         return runFrames(argv + 2);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--write-frame") == 0) {
+        return writeFrame(argv + 2);
     }
     benchmark::Initialize(&argc, argv);
     checkRuntime(Runtime::kIdentity);

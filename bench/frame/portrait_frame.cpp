@@ -103,36 +103,6 @@ std::unique_ptr<PortraitFrame> makeFrame(int32_t width, int32_t height, int face
 
 }  // namespace
 
-Image PortraitFrame::imageOver(uint8_t *lumaPlane, uint8_t *chromaPlane) const
-{
-    Image image{};
-    image.format = kZEImageFormat_NV21;
-    image.width = width;
-    image.height = height;
-    image.data[0] = lumaPlane;
-    image.data[1] = chromaPlane;
-    image.stride[0] = image.stride[1] = width;
-    return image;
-}
-
-ProcParam PortraitFrame::procParam(Image *src, Image *dst)
-{
-    ProcParam param{};
-    param.faceInfo.pFaceRects = rects.data();
-    param.faceInfo.faceNum = faces;
-    param.faceInfo.pRolls = rolls.data();
-    param.faceOutline.i32FacesNum = faces;
-    param.faceOutline.ppOutlines = outline.data();
-    param.faceOutline.i32OutlineNumOneFace = kOutlinePoints;
-    param.faceOutline.pConfidences = confidences.data();
-    param.faceOutline.iConfidenceNumOneFace = kOutlinePoints;
-    param.faceOutline.pPoses = poses.data();
-    param.faceOutline.iPoseNumOneFace = 3;
-    param.srcImage = src;
-    param.dstImage = dst;
-    return param;
-}
-
 PortraitFrame &portraitFrame(int32_t width, int32_t height, int faces)
 {
     static std::map<std::tuple<int32_t, int32_t, int>, std::unique_ptr<PortraitFrame>> frames;

@@ -24,9 +24,36 @@ struct PortraitFrame {
     std::vector<float> confidences; // one per point, not read by the library
 
     // An Image over the given planes, in the geometry of this frame.
-    Image imageOver(uint8_t *lumaPlane, uint8_t *chromaPlane) const;
+    Image imageOver(uint8_t *lumaPlane, uint8_t *chromaPlane) const
+    {
+        Image image{};
+        image.format = kZEImageFormat_NV21;
+        image.width = width;
+        image.height = height;
+        image.data[0] = lumaPlane;
+        image.data[1] = chromaPlane;
+        image.stride[0] = image.stride[1] = width;
+        return image;
+    }
+
     // The face information of this frame for Process; points at this frame's arrays.
-    ProcParam procParam(Image *src, Image *dst);
+    ProcParam procParam(Image *src, Image *dst)
+    {
+        ProcParam param{};
+        param.faceInfo.pFaceRects = rects.data();
+        param.faceInfo.faceNum = faces;
+        param.faceInfo.pRolls = rolls.data();
+        param.faceOutline.i32FacesNum = faces;
+        param.faceOutline.ppOutlines = outline.data();
+        param.faceOutline.i32OutlineNumOneFace = kOutlinePoints;
+        param.faceOutline.pConfidences = confidences.data();
+        param.faceOutline.iConfidenceNumOneFace = kOutlinePoints;
+        param.faceOutline.pPoses = poses.data();
+        param.faceOutline.iPoseNumOneFace = 3;
+        param.srcImage = src;
+        param.dstImage = dst;
+        return param;
+    }
 };
 
 // The portrait tools/demo/astronaut.png scaled to min(height, width / faces) and repeated

@@ -84,7 +84,11 @@ const StandIn &standIn()
 {
     static const StandIn table = [] {
         StandIn t;
+#ifdef ZELTO_HNX_STANDIN_PATH
         void *library = dlopen(ZELTO_HNX_STANDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+#else
+        void *library = nullptr;  // a build without the stand-in (the Arm cross build)
+#endif
         if (library == nullptr) {
             std::fprintf(stderr, "cannot load the stand-in runtime: %s\n", dlerror());
             std::exit(1);

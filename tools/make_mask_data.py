@@ -87,7 +87,7 @@ def draw_template(p, bindi):
     # to the border level towards the sides.
     chin_y = np.interp(x, p[0:19, 0], p[0:19, 1], left=H, right=H)
     below = np.clip((y - chin_y) / (H - 1 - chin_y), 0.0, 1.0)
-    neck_level = (230.0 - 30.0 * below) if bindi else (250.0 - 45.0 * below)
+    neck_level = (225.0 - 25.0 * below) if bindi else (250.0 - 45.0 * below)
     side = np.exp(-(((x - p[9, 0]) / 38.0) ** 2))
     neck = BORDER + (neck_level - BORDER) * side
     neck = np.where(y > chin_y - 12, neck, BORDER)  # overlaps the oval's rise
@@ -130,7 +130,9 @@ def skin_table():
     # towards the dark end.
     dg = (j - i) - 1.0
     dr = (k - j) - 3.5 + 0.15 * i
-    score = np.exp(-(dg ** 2) / 1.1 - (dr ** 2) / 5.5) * (k >= 1)
+    # Only warm colours take part: R at least G, and B at most one node above G.
+    warm = (k >= 1) & (k >= j) & (i <= j + 1)
+    score = np.exp(-(dg ** 2) / 1.1 - (dr ** 2) / 5.5) * warm
     table = np.zeros((17, 17, 17), dtype=np.int32)
     strict = (k > j) & (j > i)
     level = (k > j) & (j == i)
@@ -171,7 +173,7 @@ def skin_table():
         table[c] = v
     # The fade: 398 entries below 128 around the band, falling with the score.
     taken = set(high) | set(fade)
-    cand = sorted(((score[c], c) for c in zip(*np.nonzero(k >= 1)) if c not in taken), reverse=True)
+    cand = sorted(((score[c], c) for c in zip(*np.nonzero(warm)) if c not in taken), reverse=True)
     low = [c for _, c in cand[:398 - len(fade)]]
     for rank, c in enumerate(low):
         table[c] = 120 - (119 * rank) // len(low)  # 120 down to 1

@@ -105,26 +105,32 @@ void drawTriangle(const Triangle &t, Vertex v[3])
 
 }  // namespace
 
-void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, const uint32_t (*triangles)[3],
-                   int32_t triangleCount, const Image *templ, Image *out)
+void warpTriangle(const PointF face[3], const PointF tmpl[3], const Image *templ, Image *out)
 {
     if (templ->format != kZEImageFormat_GRAY || out->width < 1 || out->height < 1) {
         return;  // only grey templates are drawn
     }
+    const PointF d[3] = {clampInto(face[0], out), clampInto(face[1], out), clampInto(face[2], out)};
+    TriangleWeights w;
+    if (!weightsOf(d, w)) {
+        return;
+    }
+    Vertex v[3] = {vertexOf(d[0]), vertexOf(d[1]), vertexOf(d[2])};
+    drawTriangle({w, tmpl, templ, out}, v);
+}
+
+void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, const uint32_t (*triangles)[3],
+                   int32_t triangleCount, const Image *templ, Image *out)
+{
     for (int32_t n = 0; n < triangleCount; ++n) {
         PointF s[3];
         PointF d[3];
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = triangles[n][k];
             s[k] = {static_cast<float>(templatePoints[2 * i]), static_cast<float>(templatePoints[2 * i + 1])};
-            d[k] = clampInto({static_cast<float>(facePoints[2 * i]), static_cast<float>(facePoints[2 * i + 1])}, out);
+            d[k] = {static_cast<float>(facePoints[2 * i]), static_cast<float>(facePoints[2 * i + 1])};
         }
-        TriangleWeights w;
-        if (!weightsOf(d, w)) {
-            continue;
-        }
-        Vertex v[3] = {vertexOf(d[0]), vertexOf(d[1]), vertexOf(d[2])};
-        drawTriangle({w, s, templ, out}, v);
+        warpTriangle(d, s, templ, out);
     }
 }
 

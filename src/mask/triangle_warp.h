@@ -27,6 +27,10 @@ struct TriangleWeights {
 void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, const uint32_t (*triangles)[3],
                    int32_t triangleCount, const Image *templ, Image *out);
 
+// One triangle: face vertices in out's pixels (clamped into out), template vertices in
+// template pixels.
+void warpTriangle(const PointF face[3], const PointF tmpl[3], const Image *templ, Image *out);
+
 // Samples the columns x0..x1 of one row of a triangle. Spans of 1 to 3 pixels sample at the
 // pixel position and skip positions outside the template; 4 to 11 pixels sample at pixel
 // centres with the template position clamped and skip end pixels outside the triangle; 12 or

@@ -45,6 +45,7 @@ public:
 
     const Image *modelMask() const { return mModelMask; }
     const int32_t *templatePoints() const { return mTemplatePoints.get(); }
+    int32_t warpCapacity() const { return mWarpCapacity; }
 
 private:
     PictureDump *mDumper = nullptr;

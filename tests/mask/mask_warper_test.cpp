@@ -304,6 +304,7 @@ TEST_F(WarperTest, LandmarksFarOutsideTheFrameStayWithinTheMask)
     }
     o.addPoints(face);
     warp(o);  // returns 0 and stays inside its buffers (ASan checks the accesses)
+    EXPECT_EQ(warper_.warpCapacity(), kMaskW * kMaskH);  // no more than a mask was allocated
     EXPECT_EQ(warp(sane).pixels, before.pixels);  // and the next frame is unaffected
 }
 

@@ -2,6 +2,7 @@
 // the template's landmarks moved onto a 1/8-scale place.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,25 @@ struct Grey {
     uint8_t &at(int x, int y) { return pixels[size_t(y) * image.width + x]; }
     uint8_t at(int x, int y) const { return pixels[size_t(y) * image.width + x]; }
 };
+
+// Bounding box of the pixels that are not 0 (the face box: its pixels that are 0 lie inside).
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+inline Box nonZeroBox(const Grey &m)
+{
+    Box b;
+    for (int y = 0; y < m.image.height; ++y) {
+        for (int x = 0; x < m.image.width; ++x) {
+            if (m.at(x, y) != 0) {
+                b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            }
+        }
+    }
+    return b;
+}
 
 // Frame-pixel landmarks of faces: the template's landmarks, halved, with their 1/8-scale
 // place at (x, y), times 8 plus a frame offset (3 rounds down at 1/8 scale, 4 up).

@@ -59,25 +59,6 @@ protected:
     MaskWarper warper_;
 };
 
-// Bounding box of the pixels that are not 0 (the face box: its pixels that are 0 lie inside).
-struct Box {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-    bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
-};
-
-Box nonZeroBox(const Grey &m)
-{
-    Box b;
-    for (int y = 0; y < m.image.height; ++y) {
-        for (int x = 0; x < m.image.width; ++x) {
-            if (m.at(x, y) != 0) {
-                b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x), b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
-            }
-        }
-    }
-    return b;
-}
-
 TEST(MaskWarperInit, ChosenTemplateDumpAndTemplateOutline)
 {
     for (bool bindi : {false, true}) {

@@ -129,10 +129,11 @@ def skin_table():
     # Band centre: R leads G by about 3 nodes and G leads B by about 1; the band narrows
     # towards the dark end.
     dg = (j - i) - 1.0
-    dr = (k - j) - 3.5 + 0.15 * i
-    # Only warm colours take part: R at least G, and B at most one node above G.
-    warm = (k >= 1) & (k >= j) & (i <= j + 1)
-    score = np.exp(-(dg ** 2) / 1.1 - (dr ** 2) / 5.5) * warm
+    dr = (k - j) - 3.2 + 0.1 * i
+    # Only warm colours take part: R at least G and two nodes above B, B at most one node
+    # above G (greys and pale near-greys such as a light wall stay out).
+    warm = (k >= j) & (k >= i + 2) & (i <= j + 1)
+    score = np.exp(-(dg ** 2) / 1.1 - (dr ** 2) / 4.0) * warm
     table = np.zeros((17, 17, 17), dtype=np.int32)
     strict = (k > j) & (j > i)
     level = (k > j) & (j == i)

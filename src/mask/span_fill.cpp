@@ -120,6 +120,26 @@ void mediumSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, c
     }
 }
 
+// count pixels from dst on, template position (px, py) stepping by (dx, dy), all in 12-bit
+// fixed point: integer parts limited to the template's last pair of columns and rows, 7-bit
+// weights, the row blend first, then the blend between the rows.
+void sampleFixed(uint8_t *dst, int32_t count, int32_t px, int32_t py, int32_t dx, int32_t dy, const Image *t)
+{
+    const int32_t stride = t->stride[0];
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x = px + i * dx;
+        const int32_t y = py + i * dy;
+        const int32_t ix = std::min(std::max(x >> 12, 0), t->width - 2);
+        const int32_t iy = std::min(std::max(y >> 12, 0), t->height - 2);
+        const int32_t fx = (x & 4095) >> 5;
+        const int32_t fy = (y & 4095) >> 5;
+        const uint8_t *p = t->data[0] + iy * stride + ix;
+        const int32_t top = (p[0] * (128 - fx) + p[1] * fx) >> 7;
+        const int32_t bottom = (p[stride] * (128 - fx) + p[stride + 1] * fx) >> 7;
+        dst[i] = static_cast<uint8_t>(std::min((top * (128 - fy) + bottom * fy) >> 7, 255));
+    }
+}
+
 int32_t toFixed(float v, float limit)
 {
     const float scaled = std::min(std::max(v * 4096.0f, -limit), limit);
@@ -137,8 +157,15 @@ void longSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, con
     const Sample next = templatePos(w, tri, xf + 1.0f, y);
     const Sample after = templatePos(w, tri, xf + 2.0f, y);
     const int32_t groups = (x1 - 8 - (x0 + 1)) / 8 + 1;  // groups start at x0 + 1 while <= x1 - 8
-    kGroups(dst + x0 + 1, groups, toFixed(next.sx, kFixedPosLimit), toFixed(next.sy, kFixedPosLimit),
-            toFixed(after.sx - next.sx, kFixedStepLimit), toFixed(after.sy - next.sy, kFixedStepLimit), t);
+    const int32_t px = toFixed(next.sx, kFixedPosLimit);
+    const int32_t py = toFixed(next.sy, kFixedPosLimit);
+    const int32_t dx = toFixed(after.sx - next.sx, kFixedStepLimit);
+    const int32_t dy = toFixed(after.sy - next.sy, kFixedStepLimit);
+    kGroups(dst + x0 + 1, groups, px, py, dx, dy, t);
+    // The pixels between the last group and x1 take the same fixed-point rule one by one;
+    // left out, they would stay at the box's fill inside the face.
+    const int32_t done = 8 * groups;
+    sampleFixed(dst + x0 + 1 + done, x1 - (x0 + 1 + done), px + done * dx, py + done * dy, dx, dy, t);
 
     if (insideTriangle(w, static_cast<float>(x1), y)) {
         dst[x1] = sampleBasic(t, clampToTemplate(templatePos(w, tri, static_cast<float>(x1), y), t));
@@ -168,19 +195,7 @@ void fillSpanWith(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w,
 void sampleGroups8Ref(uint8_t *dst, int32_t groups, int32_t px, int32_t py, int32_t dx, int32_t dy,
                       const Image *t)
 {
-    const int32_t stride = t->stride[0];
-    for (int32_t i = 0; i < groups * 8; ++i) {
-        const int32_t x = px + i * dx;
-        const int32_t y = py + i * dy;
-        const int32_t ix = std::min(std::max(x >> 12, 0), t->width - 2);
-        const int32_t iy = std::min(std::max(y >> 12, 0), t->height - 2);
-        const int32_t fx = (x & 4095) >> 5;
-        const int32_t fy = (y & 4095) >> 5;
-        const uint8_t *p = t->data[0] + iy * stride + ix;
-        const int32_t top = (p[0] * (128 - fx) + p[1] * fx) >> 7;
-        const int32_t bottom = (p[stride] * (128 - fx) + p[stride + 1] * fx) >> 7;
-        dst[i] = static_cast<uint8_t>(std::min((top * (128 - fy) + bottom * fy) >> 7, 255));
-    }
+    sampleFixed(dst, 8 * groups, px, py, dx, dy, t);
 }
 
 void fillSpanRef(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, const PointF tri[3],

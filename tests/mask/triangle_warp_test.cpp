@@ -128,10 +128,11 @@ TEST_P(SpanTest, LongSpanClampsItsFirstPixelAndRunsGroupsOfEight)
     EXPECT_EQ(out_.at(5, 2), 4);     // sx 0.25
     EXPECT_EQ(out_.at(18, 2), 134);  // sx 13.25
     EXPECT_EQ(out_.at(19, 2), 144);  // sx 14.25 is past column 14, the last pair's left: 14
-    // The pixels after the last group are not written; the last pixel is, inside the triangle,
-    // clamped into the template by the basic rule: sx 17.25 -> 15, last column copied.
-    EXPECT_EQ(out_.at(20, 2), kUntouched);
-    EXPECT_EQ(out_.at(21, 2), kUntouched);
+    // The pixels after the last group follow the same fixed-point rule (ix 15, 16 -> 14).
+    EXPECT_EQ(out_.at(20, 2), 144);
+    EXPECT_EQ(out_.at(21, 2), 144);
+    // The last pixel, inside the triangle, is clamped into the template by the basic rule:
+    // sx 17.25 -> 15, the last column copied.
     EXPECT_EQ(out_.at(22, 2), 10 * 15 + 2);
     EXPECT_EQ(out_.at(2, 2), kUntouched);
     EXPECT_EQ(out_.at(23, 2), kUntouched);

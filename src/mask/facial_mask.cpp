@@ -72,6 +72,9 @@ FacialMask::~FacialMask()
 
 int FacialMask::init(int32_t width, int32_t height, PictureDump *dumper, WorkerPool *pool)
 {
+    if (mIsInited) {
+        uninit();  // a second init without uninit must not leak the slots
+    }
     mDumper = dumper;
     mWarper.init(dumper, mBindiProtect);
     mPool = pool;

@@ -3,6 +3,7 @@
 // reference, and a whole warp of the template onto its own landmarks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -158,6 +159,37 @@ TEST(SampleGroups, VectorMatchesScalarByteForByte)
         sampleGroups8(vec.data(), g, px, py, dx, dy, &t.image);
         sampleGroups8Ref(ref.data(), g, px, py, dx, dy, &t.image);
         ASSERT_EQ(vec, ref) << "px " << px << " py " << py << " dx " << dx << " dy " << dy;
+    }
+}
+
+TEST(FillSpan, VectorMatchesScalarOnRandomTrianglesAndSpans)
+{
+    std::mt19937 rng(11);
+    Grey t(kTemplateWidth, kTemplateHeight, 0);
+    for (auto &p : t.pixels) {
+        p = uint8_t(rng());
+    }
+    std::uniform_real_distribution<float> coord(-20.0f, 220.0f);
+    std::uniform_int_distribution<int32_t> start(0, 20), length(0, 60), row(0, 9);
+    for (int n = 0; n < 3000; ++n) {
+        PointF face[3], tri[3];
+        for (int k = 0; k < 3; ++k) {
+            face[k] = {coord(rng) * 0.4f, coord(rng) * 0.05f};
+            tri[k] = {coord(rng), coord(rng) * 1.3f};
+        }
+        const float den = face[0].y * face[1].x - face[2].y * face[1].x + face[2].y * face[0].x -
+                          face[1].y * face[0].x + face[1].y * face[2].x - face[0].y * face[2].x;
+        if (std::fabs(den) < 1e-3f) {
+            continue;
+        }
+        const TriangleWeights w{(face[0].y - face[2].y) / den, (face[2].x - face[0].x) / den,
+                                (face[0].x * face[2].y - face[2].x * face[0].y) / den, (face[1].y - face[0].y) / den,
+                                (face[0].x - face[1].x) / den, (face[1].x * face[0].y - face[0].x * face[1].y) / den};
+        Grey vec(90, 10, kUntouched), ref(90, 10, kUntouched);
+        const int32_t x0 = start(rng), x1 = x0 + length(rng), y = row(rng);
+        fillSpan(y, x0, x1, w, tri, &t.image, &vec.image);
+        fillSpanRef(y, x0, x1, w, tri, &t.image, &ref.image);
+        ASSERT_EQ(vec.pixels, ref.pixels) << "span " << x0 << ".." << x1 << " row " << y;
     }
 }
 

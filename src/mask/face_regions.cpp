@@ -1,7 +1,6 @@
 #include "mask/face_regions.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/log.h"
 

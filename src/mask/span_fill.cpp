@@ -9,10 +9,12 @@ namespace {
 
 constexpr float kInsideLow = -0.0001f;
 constexpr float kInsideHigh = 1.0001f;
-// Fixed-point positions are limited before the conversion so that a near-degenerate triangle
-// cannot overflow the 32-bit sums of a span (the limits lie far outside any template).
+// Fixed-point positions and steps are limited before the conversion so that a near-degenerate
+// triangle cannot overflow the 32-bit positions along a span: the start stays within 2^22,
+// the steps over the whole span within 2^30 (both far outside any template).
 constexpr float kFixedPosLimit = 4096.0f * 1024.0f;
 constexpr float kFixedStepLimit = 4096.0f * 128.0f;
+constexpr int32_t kFixedSpanRange = 1 << 30;
 
 struct Sample {
     float sx;
@@ -159,8 +161,9 @@ void longSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, con
     const int32_t groups = (x1 - 8 - (x0 + 1)) / 8 + 1;  // groups start at x0 + 1 while <= x1 - 8
     const int32_t px = toFixed(next.sx, kFixedPosLimit);
     const int32_t py = toFixed(next.sy, kFixedPosLimit);
-    const int32_t dx = toFixed(after.sx - next.sx, kFixedStepLimit);
-    const int32_t dy = toFixed(after.sy - next.sy, kFixedStepLimit);
+    const float stepLimit = std::min(kFixedStepLimit, static_cast<float>(kFixedSpanRange / (x1 - x0)));
+    const int32_t dx = toFixed(after.sx - next.sx, stepLimit);
+    const int32_t dy = toFixed(after.sy - next.sy, stepLimit);
     kGroups(dst + x0 + 1, groups, px, py, dx, dy, t);
     // The pixels between the last group and x1 take the same fixed-point rule one by one;
     // left out, they would stay at the box's fill inside the face.

@@ -227,7 +227,7 @@ void printTimeTable(const TableReporter &reporter)
 {
     std::printf("\n%-52s %8s %8s %8s", "case (ms per frame, real time)", "ms", "/copy", "cv/ours");
     for (int i = 0; i < kStageCount; ++i) std::printf(" %7s", stageName(Stage(i)));
-    std::printf(" %7s %7s %7s\n", "wall", "caller", "worker");
+    std::printf(" %7s %7s %7s %7s %7s\n", "wall", "caller", "worker", "overlap", "/face");
     for (const FrameSize &size : kSizes) {
         const TableReporter::Result *copy = reporter.find(copyName(size));
         if (copy != nullptr) std::printf("%-52s %8.3f\n", copyName(size).c_str(), copy->ms);
@@ -254,6 +254,13 @@ void printTimeTable(const TableReporter &reporter)
         for (const char *key : {"wall_ms", "caller_ms", "worker_ms"}) {
             const auto it = ours->counters.find(key);
             it != ours->counters.end() ? std::printf(" %7.3f", it->second) : std::printf(" %7s", "-");
+        }
+        if (ours->counters.count("wall_ms") != 0) {
+            const auto &k = ours->counters;
+            // Time both threads worked at once; the soften stage (its own marks included)
+            // shared among the faces.
+            std::printf(" %7.3f %7.3f", k.at("caller_ms") + k.at("worker_ms") - k.at("wall_ms"),
+                        (k.at("retouch_ms") + k.at("guided_ms") + k.at("soften_ms")) / c.faces);
         }
         std::printf("\n");
     }

@@ -18,7 +18,8 @@ cd "$(dirname "$0")/.."
 cmake --preset stagetimes >/dev/null
 cmake --build build/stagetimes -j8 --target bench_frame_process hnx >/dev/null
 echo "=== bench_frame_process (stagetimes build of $(git rev-parse --short HEAD), $(date -u +%FT%TZ))"
-build/stagetimes/bin/bench_frame_process --benchmark_min_time=0.3 "$@" 2>&1 | grep -v "libpng warning"
+build/stagetimes/bin/bench_frame_process --benchmark_min_time=0.2 --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true "$@" 2>&1 | grep -v "libpng warning"
 
 [[ ${ZELTO_SKIP_COUNTS:-0} == 1 ]] && exit 0
 

@@ -14,7 +14,7 @@ in 0..1. The weights are fixed, so the files are reproducible and need no traini
 
 The graph is laid out for the speed of OpenCV's DNN module, which runs unpadded 3 x 3
 depthwise convolutions (dilated or not) on a vectorised path but pooling, larger kernels and
-padded dilated kernels on a generic one that is 10 to 40 times slower:
+padded dilated kernels on a generic one, ten times slower or more:
 
 - A box mean is a chain of unpadded 3 x 3 depthwise convolutions. The row sum of k taps,
   1 + z + ... + z^(k-1), factors exactly into 3-tap pieces: each factor 3 of k gives

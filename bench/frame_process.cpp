@@ -341,7 +341,12 @@ int runFrames(char **argv)
     const int frames = std::max(1, std::atoi(argv[4]));
     benchFrameWindow(handle, &buffers.param, frames);
     closeHandle(handle);
-    std::printf("frames %d\n", frames);
+    // FNV-1a of the output planes: builds with and without the stage marks must agree.
+    uint64_t hash = 1469598103934665603ull;
+    for (const std::vector<uint8_t> *plane : {&buffers.luma, &buffers.chroma}) {
+        for (uint8_t byte : *plane) hash = (hash ^ byte) * 1099511628211ull;
+    }
+    std::printf("frames %d output %016llx\n", frames, static_cast<unsigned long long>(hash));
     return 0;
 }
 

@@ -32,6 +32,15 @@ cases=("1080p 1 60 off" "1080p 1 95 on" "1080p 3 95 on" "4000x3000 1 95 on" "400
 row() { printf '%-36s %12s %10s %10s %10s %10s %10s\n' "$@"; }
 millions() { awk -v n="$1" -v f="$2" 'BEGIN { printf "%.3fM", n / f / 1e6 }'; }
 
+# The stage marks read clocks only: both builds must give the same output bytes.
+for c in "1080p 3 95 on" "4000x3000 1 60 off"; do
+  read -r size faces level tables <<<"$c"
+  with=$(build/stagetimes/bin/bench_frame_process --frames $size $faces $level $tables 2 2>/dev/null)
+  without=$(build/release/bin/bench_frame_process --frames $size $faces $level $tables 2 2>/dev/null)
+  [[ $with == "$without" ]] && same=same || same=DIFFERENT
+  echo "output with and without stage marks, $size/faces:$faces/soften:$level/colour:$tables: $same (${without##* })"
+done
+
 plugin_source=tools/armbench/count_plugin.c
 if [[ -e $plugin_source ]]; then
   # Arm: the aarch64 library under a small driver (bench/frame/arm), run by qemu-aarch64 with

@@ -82,7 +82,7 @@ if [[ -e $plugin_source ]]; then
     s2=$(window "$file" "$level" "$tables" $masks $soften)
     s3=$(window "$file" "$level" "$tables" $soften $colour)
     s4=$(window "$file" "$level" "$tables" $colour $finish)
-    s5=$(awk -v t="$total" -v f=$frames -v a="$s1" -v b="$s2" -v c="$s3" -v d="$s4" 'BEGIN { printf "%.0f", t / f - a - b - c - d }')
+    s5=$(awk -v t="$total" -v f=$frames -v a="$s1" -v b="$s2" -v c="$s3" -v d="$s4" 'BEGIN { r = t / f - a - b - c - d; printf "%.0f", r > 0 ? r : 0 }')
     row "$size/faces:$faces/soften:$level/colour:$tables" "$(millions "$total" $frames)" "$(millions "$s1" 1)" \
       "$(millions "$s2" 1)" "$(millions "$s3" 1)" "$(millions "$s4" 1)" "$(millions "$s5" 1)"
   done
@@ -95,7 +95,8 @@ inclusive() {  # callgrind-file pattern: inclusive instructions of the matching 
     awk -v pat="$2" '$0 ~ pat { gsub(",", "", $1); s += $1 } END { printf "%.0f", s }'
 }
 echo
-echo "=== instructions per frame (x86-64 release build under callgrind, identity runtime, all threads)"
+echo "=== instructions per frame (x86-64 release build under callgrind, identity runtime; total: all threads,"
+echo "    stages: their calling-thread part, worker: every task the worker ran)"
 row case total masks soften color finish worker
 for c in "${cases[@]}"; do
   read -r size faces level tables <<<"$c"
@@ -103,7 +104,7 @@ for c in "${cases[@]}"; do
   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out" \
     build/release/bin/bench_frame_process --frames "$size" "$faces" "$level" "$tables" "$frames" >/dev/null 2>&1
   figures=()
-  for pat in ':benchFrameWindow ' 'FacialMask::(updateFaceRoi|calcSkinMask)\(' 'SkinSoften::process\(' \
+  for pat in 'PROGRAM TOTALS' 'FacialMask::(updateFaceRoi|calcSkinMask)\(' 'SkinSoften::process\(' \
       'ColorAdjust::process\(' 'ImageBundle::finish\(' 'WorkerPool::workerLoop\('; do
     figures+=("$(millions "$(inclusive "$out" "$pat")" $frames)")
   done

@@ -266,7 +266,9 @@ std::vector<uint8_t> temperatureSet(int32_t num, int32_t width, int32_t height, 
     std::vector<uint8_t> data(20 + 4 * temperatures.size() + num * tableBytesEach);
     const int32_t header[5] = {num, width, height, stride, 1};
     std::memcpy(data.data(), header, sizeof header);
-    std::memcpy(data.data() + 20, temperatures.data(), 4 * temperatures.size());
+    if (!temperatures.empty()) {
+        std::memcpy(data.data() + 20, temperatures.data(), 4 * temperatures.size());
+    }
     for (size_t n = 20 + 4 * temperatures.size(); n < data.size(); ++n) {
         data[n] = static_cast<uint8_t>(n * 13 + 5);
     }

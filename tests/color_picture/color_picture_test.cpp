@@ -22,6 +22,12 @@
 #include "support/api_fixture.h"
 #include "zelto_glimra.h"
 
+#if defined(__SANITIZE_THREAD__)
+// OpenCV's picture reading takes two GDAL locks in both orders on this one thread; that is
+// GDAL's business, not a fault of the library under test.
+extern "C" const char *__tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 namespace zelto::test {
 namespace {
 

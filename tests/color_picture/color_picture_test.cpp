@@ -59,6 +59,8 @@ struct Frame {
 
 Frame loadPortrait()
 {
+    // OpenCV's conversions run on this thread: its thread pool is not built for the sanitizers.
+    cv::setNumThreads(0);
     const cv::Mat bgr = cv::imread(std::string(ZELTO_SOURCE_DIR) + "/tools/demo/astronaut.png", cv::IMREAD_COLOR);
     EXPECT_EQ(bgr.cols, kSide);
     EXPECT_EQ(bgr.rows, kSide);

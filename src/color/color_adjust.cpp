@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "color/builtin_tables.h"
 #include "core/log.h"
@@ -122,17 +123,7 @@ int ColorAdjust::process(FrameContext *ctx)
         GLM_LOGE("Invalid param, checkmProcBuff != nullptrfailed");
         return 5;
     }
-    // Region assembly: the colour table first, then the white table.
-    if (mColorLevel != 50 && mSkinColorLut != nullptr) {
-        if (const Image *table = tableFor(*mSkinColorLut, mColorLevel, &mBuiltColorLevel)) {
-            addToRegion(*table, mColorRegion);
-        }
-    }
-    if (mWhiteLevel != 0 && mSkinWhiteLut != nullptr) {
-        if (const Image *table = tableFor(*mSkinWhiteLut, mWhiteLevel, &mBuiltWhiteLevel)) {
-            addToRegion(*table, mWhiteRegion);
-        }
-    }
+    assembleRegions();
 
     // Without an earlier small-scale stage, the work starts from the frame itself.
     const Image *source = &smallWork;
@@ -146,25 +137,34 @@ int ColorAdjust::process(FrameContext *ctx)
     const int32_t bgrStride = 3 * smallInput.width;
     uint8_t *current = mProcBuff.get();
     uint8_t *spare = current + mProcBytes / 2;
-    if (ctx->src->format == kZEImageFormat_NV21) {
-        nv21ToBgr(source->data[0], source->data[1], planeStride, planeStride, current, bgrStride, width, height);
-    } else {
-        nv12ToBgr(source->data[0], source->data[1], planeStride, planeStride, current, bgrStride, width, height);
-    }
+    auto toBgr = ctx->src->format == kZEImageFormat_NV21 ? nv21ToBgr : nv12ToBgr;
+    toBgr(source->data[0], source->data[1], planeStride, planeStride, current, bgrStride, width, height);
     for (int32_t region = 0; region < kFuseRegions; ++region) {
         if (mRegionFilled[region]) {
             applyRegion(region, current, spare, width, height);
             std::swap(current, spare);
         }
     }
-    if (smallInput.format == kZEImageFormat_NV12) {
-        bgrToNv12(current, bgrStride, smallWork.data[0], smallWork.data[1], planeStride, planeStride, width, height);
-    } else {
-        bgrToNv21(current, bgrStride, smallWork.data[0], smallWork.data[1], planeStride, planeStride, width, height);
-    }
+    auto toYuv = smallInput.format == kZEImageFormat_NV12 ? bgrToNv12 : bgrToNv21;
+    toYuv(current, bgrStride, smallWork.data[0], smallWork.data[1], planeStride, planeStride, width, height);
     ctx->processed = true;
     mRegionFilled.fill(false);
     return 0;
+}
+
+// The colour table first, then the white table, each in its fuse region.
+void ColorAdjust::assembleRegions()
+{
+    if (mColorLevel != 50 && mSkinColorLut != nullptr) {
+        if (const Image *table = tableFor(*mSkinColorLut, mColorLevel, &mBuiltColorLevel)) {
+            addToRegion(*table, mColorRegion);
+        }
+    }
+    if (mWhiteLevel != 0 && mSkinWhiteLut != nullptr) {
+        if (const Image *table = tableFor(*mSkinWhiteLut, mWhiteLevel, &mBuiltWhiteLevel)) {
+            addToRegion(*table, mWhiteRegion);
+        }
+    }
 }
 
 void ColorAdjust::addToRegion(const Image &table, int32_t region)

@@ -34,6 +34,7 @@ public:
     int32_t whiteRegion() const { return mWhiteRegion; }
 
 private:
+    void assembleRegions();
     // Adds a built table to its region's table for this frame: copied if it is the region's
     // first, otherwise merged behind what the region holds.
     void addToRegion(const Image &table, int32_t region);

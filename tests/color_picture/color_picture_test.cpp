@@ -1,6 +1,6 @@
 // Skin colour and whitening on the sample portrait (tools/demo/astronaut.png, 512 x 512):
 // colour level 90 (rosier) and white level 60 make the skin redder and brighter; in the body
-// region with a body mask over the face only, the rest of the picture changes no more than
+// region with a host body mask over the face only, the rest of the picture changes no more than
 // with a mask that covers nothing. Before and after pictures go to test_output/ in the build
 // tree.
 #include <gtest/gtest.h>
@@ -16,9 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "color/color_adjust.h"
 #include "image/image.h"
-#include "output/image_bundle.h"
 #include "support/api_fixture.h"
 #include "zelto_glimra.h"
 
@@ -146,10 +144,16 @@ void setValue(BeautyHandle *handle, int32_t key, int32_t value)
     ASSERT_EQ(zeltoGlimraSetParam(handle, key, &data), 0);
 }
 
-// One frame through the public functions with colour 90 and white 60 in `region`.
-Frame retouch(const Frame &input, int32_t region)
+// One frame through the public functions with colour 90 and white 60 in `region`. A body
+// mask (grey, 1/8 of the frame's sides) is set before Init, which stores it at once.
+Frame retouch(const Frame &input, int32_t region, const Image *bodyMask = nullptr)
 {
     BeautyHandle *handle = zeltoGlimraCreate();
+    if (bodyMask != nullptr) {
+        ParamData mask{};
+        mask.mask = *bodyMask;
+        EXPECT_EQ(zeltoGlimraSetParam(handle, kZEzglm_host_body_mask, &mask), 0);
+    }
     const InitParam init = makeInitParam(0, kSide, kSide, kSide, kZEImageFormat_NV21);
     EXPECT_EQ(zeltoGlimraInit(handle, &init), 0);
     setValue(handle, kZEzglm_color_level, 90);
@@ -164,45 +168,6 @@ Frame retouch(const Frame &input, int32_t region)
     EXPECT_EQ(zeltoGlimraProcess(handle, &param), 0);
     EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
     return out;
-}
-
-// A body mask handed straight to the colour module, standing in for the mask module.
-class BodyMaskOnly : public MaskSource {
-public:
-    explicit BodyMaskOnly(const Image *body) : body_(body) {}
-    bool getFaceRoi(FaceRoi *) const override { return false; }
-    const Image *getSkinMask() override { return nullptr; }
-    const Image *getBodyMask() override { return body_; }
-    bool getFaceMask(int32_t, int32_t, int32_t, int32_t, int32_t, Image *, int32_t) override { return false; }
-
-private:
-    const Image *body_;
-};
-
-// The stages of one frame that touch its colour (working images, colour adjustment, add-back),
-// in place on the frame, with colour 90 and white 60 in the body region under `bodyMask`.
-Frame retouchInBody(const Frame &input, const Image *bodyMask)
-{
-    Frame frame = input;
-    BodyMaskOnly masks(bodyMask);
-    ColorAdjust color;
-    color.init(&masks, nullptr);
-    for (const auto &[key, value] : {std::pair<int32_t, int32_t>{kZEzglm_color_level, 90}, {kZEzglm_white_level, 60},
-                                     {kZEzglm_colorlut_fuse_region, kZElutFuseRegion_body},
-                                     {kZEzglm_whitelut_fuse_region, kZElutFuseRegion_body}}) {
-        ParamData data{};
-        data.value = value;
-        EXPECT_EQ(color.setParam(key, &data), 0);
-    }
-    ImageBundle bundle(8);
-    FrameContext ctx;
-    Image image = frame.view();
-    bundle.stage(&image, &image, &ctx);
-    EXPECT_EQ(color.process(&ctx), 0);
-    bundle.finish(&ctx);
-    color.uninit();
-    bundle.release(&ctx);
-    return frame;
 }
 
 TEST(ColorPicture, WholeImageGetsRedderAndBrighterSkin)
@@ -231,16 +196,20 @@ ImagePtr bodyMask(const cv::Rect &box)
 // Outside the mask the picture only makes the round trip through the working image's BGR
 // (where a colour of the frame lies outside the BGR cube, that trip moves it by a few levels),
 // exactly as with a mask that covers nothing.
-TEST(ColorPicture, BodyRegionChangesOnlyInsideTheBodyMask)
+TEST(ColorPicture, BodyRegionChangesOnlyInsideTheHostBodyMask)
 {
     const Frame before = loadPortrait();
-    const Frame after = retouchInBody(before, bodyMask(kFace).get());
-    const Frame nowhere = retouchInBody(before, bodyMask(cv::Rect()).get());
+    const Frame after = retouch(before, kZElutFuseRegion_body, bodyMask(kFace).get());
+    const Frame nowhere = retouch(before, kZElutFuseRegion_body, bodyMask(cv::Rect()).get());
     savePicture(after, "color_portrait_region3_after.png");
     const Means b = meansIn(before, kSkin), a = meansIn(after, kSkin);
     EXPECT_GT(a.v - b.v, 0.5) << "V " << b.v << " -> " << a.v;
     EXPECT_GT(a.y - b.y, 3.0) << "Y " << b.y << " -> " << a.y;
     EXPECT_LT(a.u - b.u, 0.5) << "U " << b.u << " -> " << a.u;
+    // With a mask that covers nothing the skin keeps its colour (less the blend's one level).
+    const Means n = meansIn(nowhere, kSkin);
+    EXPECT_LT(std::abs(n.y - b.y), 1.5) << "Y " << b.y << " -> " << n.y;
+    EXPECT_LT(std::abs(n.v - b.v), 0.5) << "V " << b.v << " -> " << n.v;
     EXPECT_EQ(changeOutside(nowhere, after, kFace).largest, 0);
     const Change change = changeOutside(before, after, kFace);
     EXPECT_GE(change.withinOne, 0.99) << "largest change " << change.largest;

@@ -11,7 +11,7 @@ namespace zelto::bench {
 namespace {
 
 constexpr double kColourSigma = 20.0;
-constexpr double kWhitenBeta = 3.0;  // curve log(1 + (β − 1)v) / log β on 0..1
+constexpr double kWhitenBeta = 2.0;  // curve log(1 + (β − 1)v) / log β on 0..1
 
 cv::Mat whiteningCurve()
 {
@@ -60,9 +60,15 @@ void ClassicalRetouch::retouchFace(const FaceRect &rect, Image *dst)
     cv::bilateralFilter(bgr_, smooth_, diameter, kColourSigma, diameter / 2.0);
     cv::LUT(smooth_, curve_, smooth_);
 
-    // Soft skin-colour mask: the usual Cr/Cb box, edges blurred over the filter's window.
+    // Soft skin-colour mask: the usual Cr/Cb box, edges blurred over twice the filter window.
     cv::cvtColor(bgr_, ycrcb_, cv::COLOR_BGR2YCrCb);
     cv::inRange(ycrcb_, cv::Scalar(0, 133, 77), cv::Scalar(255, 173, 127), mask_);
+    // Nothing at the crop's edges, so that the blurred mask fades out before them.
+    const int edge = std::min({diameter, w / 4, h / 4});
+    mask_.rowRange(0, edge).setTo(0);
+    mask_.rowRange(h - edge, h).setTo(0);
+    mask_.colRange(0, edge).setTo(0);
+    mask_.colRange(w - edge, w).setTo(0);
     cv::GaussianBlur(mask_, mask_, cv::Size(2 * diameter + 1, 2 * diameter + 1), 0);
     cv::cvtColor(mask_, mask3_, cv::COLOR_GRAY2BGR);
 

@@ -1,0 +1,125 @@
+// Soften kernels on the vector unit, 16 bytes per step with saturating byte arithmetic; the
+// remainder of a plane goes through the scalar reference.
+#include "aiskin/soften_kernels.h"
+
+#ifndef ZELTO_FORCE_SCALAR
+
+#include "image/neon.h"
+
+namespace zelto {
+namespace {
+
+// A 256-entry table as four 64-byte quarters: an index outside a quarter's range reads 0, so
+// the four lookups at index, index - 64, index - 128 and index - 192 OR to the entry.
+struct Table256 {
+    uint8x16x4_t quarter[4];
+};
+
+Table256 loadTable(const uint8_t *table)
+{
+    Table256 t;
+    for (int q = 0; q < 4; ++q) {
+        t.quarter[q] = vld1q_u8_x4(table + 64 * q);
+    }
+    return t;
+}
+
+inline uint8x16_t lookup256(const Table256 &t, uint8x16_t index)
+{
+    const uint8x16_t step = vdupq_n_u8(64);
+    uint8x16_t r = vqtbl4q_u8(t.quarter[0], index);
+    for (int q = 1; q < 4; ++q) {
+        index = vsubq_u8(index, step);
+        r = vorrq_u8(r, vqtbl4q_u8(t.quarter[q], index));
+    }
+    return r;
+}
+
+inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale)
+{
+    // Saturating additions of non-negative terms are the sums capped at 255.
+    const uint8x16_t g = vmvnq_u8(vqaddq_u8(c, vshrq_n_u8(c, 2)));
+    const uint8x16_t excess = vqsubq_u8(e, vqaddq_u8(c, c));
+    const uint8x16_t a = vqaddq_u8(excess, excess);
+    uint8x16_t v = vqaddq_u8(vqaddq_u8(vqaddq_u8(g, g), g), vshrq_n_u8(g, 3));
+    v = vmaxq_u8(vqaddq_u8(v, a), vdupq_n_u8(80));
+    // v * scale stays below 2^15 for scale <= 128; the narrowing caps at 255.
+    const uint16x8_t lo = vshrq_n_u16(vmull_u8(vget_low_u8(v), scale), 7);
+    const uint16x8_t hi = vshrq_n_u16(vmull_u8(vget_high_u8(v), scale), 7);
+    return vcombine_u8(vqmovn_u16(lo), vqmovn_u16(hi));
+}
+
+// (o * w + i * (255 - w) + 128) >> 8 for 16 bytes; the sum stays below 2^16.
+inline uint8x16_t blend16(uint8x16_t o, uint8x16_t i, uint8x16_t w, uint8x16_t iw)
+{
+    uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(o), vget_low_u8(w)), vget_low_u8(i), vget_low_u8(iw));
+    uint16x8_t hi = vmlal_u8(vmull_u8(vget_high_u8(o), vget_high_u8(w)), vget_high_u8(i), vget_high_u8(iw));
+    return vcombine_u8(vrshrn_n_u16(lo, 8), vrshrn_n_u16(hi, 8));
+}
+
+}  // namespace
+
+void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count)
+{
+    const Table256 t = loadTable(table);
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        vst1q_u8(out + i, lookup256(t, vabdq_u8(vld1q_u8(a + i), vld1q_u8(b + i))));
+    }
+    edgeLookupRef(a + i, b + i, table, out + i, count - i);
+}
+
+void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+                    int32_t count)
+{
+    const uint8x8_t s = vdup_n_u8(static_cast<uint8_t>(scale));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        vst1q_u8(out + i, strength16(vld1q_u8(contrast + i), vld1q_u8(edge + i), s));
+    }
+    softenStrengthRef(contrast + i, edge + i, scale, out + i, count - i);
+}
+
+void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,
+                    const uint8_t *netOut, uint8_t *bgr, int32_t pixels)
+{
+    int32_t i = 0;
+    for (; i + 16 <= pixels; i += 16) {
+        const uint8x16_t w = vminq_u8(vminq_u8(vld1q_u8(alpha + i), vld1q_u8(soften + i)), vld1q_u8(face + i));
+        const uint8x16_t iw = vmvnq_u8(w);
+        const uint8x16x3_t o = vld3q_u8(netOut + 3 * i);
+        uint8x16x3_t in = vld3q_u8(bgr + 3 * i);
+        for (int c = 0; c < 3; ++c) {
+            in.val[c] = blend16(o.val[c], in.val[c], w, iw);
+        }
+        vst3q_u8(bgr + 3 * i, in);
+    }
+    blendNetOutputRef(alpha + i, soften + i, face + i, netOut + 3 * i, bgr + 3 * i, pixels - i);
+}
+
+}  // namespace zelto
+
+#else
+
+namespace zelto {
+
+void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count)
+{
+    edgeLookupRef(a, b, table, out, count);
+}
+
+void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+                    int32_t count)
+{
+    softenStrengthRef(contrast, edge, scale, out, count);
+}
+
+void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,
+                    const uint8_t *netOut, uint8_t *bgr, int32_t pixels)
+{
+    blendNetOutputRef(alpha, soften, face, netOut, bgr, pixels);
+}
+
+}  // namespace zelto
+
+#endif

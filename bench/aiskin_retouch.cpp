@@ -218,12 +218,16 @@ void BM_RetouchSerialSteps(benchmark::State &state)
     uint8_t *in = b.rgb.data(), *out = b.rgb.data() + 3 * n * n;
     for (auto _ : state) {
         for (const FaceRect &f : faces) {
-            copyImage(b.copy, frame);
             Image view = *frame;
             view.width = w;
             view.height = h;
             view.data[0] = frame->data[0] + f.top * kFrameW + f.left;
             view.data[1] = frame->data[1] + f.top / 2 * kFrameW + f.left;
+            Image unretouched = view;
+            unretouched.data[0] = b.copy->data[0] + (view.data[0] - frame->data[0]);
+            unretouched.data[1] = b.copy->data[1] + (view.data[1] - frame->data[1]);
+            for (int y = 0; y < h; ++y) std::memcpy(unretouched.data[0] + y * kFrameW, view.data[0] + y * kFrameW, w);
+            for (int y = 0; y < h / 2; ++y) std::memcpy(unretouched.data[1] + y * kFrameW, view.data[1] + y * kFrameW, w);
             if (side > 519) {
                 resizeYuv420(&view, b.mid);
                 resizeYuv420(b.mid, b.sml0);
@@ -241,9 +245,6 @@ void BM_RetouchSerialSteps(benchmark::State &state)
             buildDetailWeight(b.sml0, b.sml1, b.detail->data[0], b.planes.data(), b.integral.data());
             resizeGrey(b.detail, b.faceWeight, 0, h);
             resizeYuv420(b.sml1, &view);
-            Image unretouched = view;
-            unretouched.data[0] = b.copy->data[0] + (view.data[0] - frame->data[0]);
-            unretouched.data[1] = b.copy->data[1] + (view.data[1] - frame->data[1]);
             addBackDetail(&unretouched, &view, b.low, b.faceWeight->data[0]);
         }
         benchmark::DoNotOptimize(frame->data[0]);

@@ -10,23 +10,31 @@
 namespace zelto {
 namespace {
 
-// o + (t * d >> 7) for four lanes: the product (up to +-42,330) is kept in 32 bits and
-// shifted arithmetically, which rounds toward minus infinity.
-inline int32x4_t addScaled(int16x4_t o, int16x4_t t, int16x4_t d)
+// The 16-bit lanes of the low or high 8 bytes of v, by a zip with zero (or with itself, for
+// a mask, so that 0xFF becomes 0xFFFF).
+inline uint16x8_t lowWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip1q_u8(v, with)); }
+inline uint16x8_t highWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip2q_u8(v, with)); }
+
+// floor(t (u - l) / 128) for 8 lanes in 16 bits: the magnitude p = t |u - l| fits 16 bits
+// unsigned; a positive change is p >> 7, a negative one -((p + 127) >> 7).
+inline int16x8_t change8(uint16x8_t t, uint16x8_t magnitude, uint16x8_t negative)
 {
-    return vaddw_s16(vshrq_n_s32(vmull_s16(t, d), 7), o);
+    const uint16x8_t p = vmulq_u16(t, magnitude);
+    const int16x8_t up = vreinterpretq_s16_u16(vshrq_n_u16(p, 7));
+    const int16x8_t down = vreinterpretq_s16_u16(vshrq_n_u16(vaddq_u16(p, vdupq_n_u16(127)), 7));
+    return vbslq_s16(negative, vnegq_s16(down), up);
 }
 
-inline int16x8_t widen(uint8x8_t v) { return vreinterpretq_s16_u16(vmovl_u8(v)); }
-
-// The eight output bytes of one half of a 16-byte group.
-inline uint8x8_t addBackHalf(uint8x8_t u, uint8x8_t l, uint8x8_t t, uint8x8_t o)
+inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t o)
 {
-    const int16x8_t d = vreinterpretq_s16_u16(vsubl_u8(u, l));
-    const int16x8_t tw = widen(t), ow = widen(o);
-    const int32x4_t lo = addScaled(vget_low_s16(ow), vget_low_s16(tw), vget_low_s16(d));
-    const int32x4_t hi = addScaled(vget_high_s16(ow), vget_high_s16(tw), vget_high_s16(d));
-    return vqmovun_s16(vcombine_s16(vqmovn_s32(lo), vqmovn_s32(hi)));
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const uint8x16_t magnitude = vabdq_u8(u, l);
+    const uint8x16_t negative = vcltq_u8(u, l);
+    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u16(lowWide(o, zero)),
+                                   change8(lowWide(t, zero), lowWide(magnitude, zero), lowWide(negative, negative)));
+    const int16x8_t hi = vaddq_s16(vreinterpretq_s16_u16(highWide(o, zero)),
+                                   change8(highWide(t, zero), highWide(magnitude, zero), highWide(negative, negative)));
+    return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
 
 }  // namespace
@@ -55,10 +63,7 @@ void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint
 {
     int32_t x = 0;
     for (; x + 16 <= count; x += 16) {
-        const uint8x16_t uv = vld1q_u8(u + x), lv = vld1q_u8(l + x), tv = vld1q_u8(t + x), ov = vld1q_u8(o + x);
-        const uint8x8_t lo = addBackHalf(vget_low_u8(uv), vget_low_u8(lv), vget_low_u8(tv), vget_low_u8(ov));
-        const uint8x8_t hi = addBackHalf(vget_high_u8(uv), vget_high_u8(lv), vget_high_u8(tv), vget_high_u8(ov));
-        vst1q_u8(o + x, vcombine_u8(lo, hi));
+        vst1q_u8(o + x, addBack16(vld1q_u8(u + x), vld1q_u8(l + x), vld1q_u8(t + x), vld1q_u8(o + x)));
     }
     // The rest of the row divides, rounding toward zero.
     for (; x < count; ++x) {

@@ -75,6 +75,23 @@ void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
     }
 }
 
+// The frame as it is before a face (holding the faces done before it) is the source of the
+// detail added back; only the face's own region of the copy is ever read, so only that
+// region is copied.
+void copyRegion(const Image *frame, Image *copy, int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    const Image from = regionOf(frame, frame->format, left, top, w, h);
+    const Image to = regionOf(copy, frame->format, left, top, w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(to.data[0] + static_cast<ptrdiff_t>(y) * to.stride[0],
+                    from.data[0] + static_cast<ptrdiff_t>(y) * from.stride[0], w);
+    }
+    for (int32_t y = 0; y < h / 2; ++y) {
+        std::memcpy(to.data[1] + static_cast<ptrdiff_t>(y) * to.stride[1],
+                    from.data[1] + static_cast<ptrdiff_t>(y) * from.stride[1], w);
+    }
+}
+
 // True when the crop lies inside the frame, so no view reaches past its planes.
 bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
@@ -213,9 +230,7 @@ int AISkin::retouchFaces(Image *frame, const FaceRect *faces, const int32_t *ori
         if (!insideFrame(frame, face.left, face.top, face.w, face.h)) {
             continue;
         }
-        // The frame as it is before this face (holding the faces done before it): the source
-        // of the detail added back. Only faces that are processed read it.
-        copyImage(mFrameCopy, frame);
+        copyRegion(frame, mFrameCopy, face.left, face.top, face.w, face.h);
         if (!retouchFace(frame, face, k, n, softenLevel, &result)) {
             return -1;
         }

@@ -9,32 +9,6 @@
 namespace zelto {
 namespace {
 
-// A 256-entry table as four 64-byte quarters: an index outside a quarter's range reads 0, so
-// the four lookups at index, index - 64, index - 128 and index - 192 OR to the entry.
-struct Table256 {
-    uint8x16x4_t quarter[4];
-};
-
-Table256 loadTable(const uint8_t *table)
-{
-    Table256 t;
-    for (int q = 0; q < 4; ++q) {
-        t.quarter[q] = vld1q_u8_x4(table + 64 * q);
-    }
-    return t;
-}
-
-inline uint8x16_t lookup256(const Table256 &t, uint8x16_t index)
-{
-    const uint8x16_t step = vdupq_n_u8(64);
-    uint8x16_t r = vqtbl4q_u8(t.quarter[0], index);
-    for (int q = 1; q < 4; ++q) {
-        index = vsubq_u8(index, step);
-        r = vorrq_u8(r, vqtbl4q_u8(t.quarter[q], index));
-    }
-    return r;
-}
-
 inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale)
 {
     // Saturating additions of non-negative terms are the sums capped at 255.
@@ -59,15 +33,44 @@ inline uint8x16_t blend16(uint8x16_t o, uint8x16_t i, uint8x16_t w, uint8x16_t i
 
 }  // namespace
 
+#if defined(__aarch64__)
+// The table as four 64-byte quarters: an index outside a quarter's range reads 0, so the
+// four lookups at index, index - 64, index - 128 and index - 192 OR to the entry.
 void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count)
 {
-    const Table256 t = loadTable(table);
+    uint8x16x4_t quarter[4];
+    for (int q = 0; q < 4; ++q) {
+        quarter[q] = vld1q_u8_x4(table + 64 * q);
+    }
+    const uint8x16_t step = vdupq_n_u8(64);
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        vst1q_u8(out + i, lookup256(t, vabdq_u8(vld1q_u8(a + i), vld1q_u8(b + i))));
+        uint8x16_t index = vabdq_u8(vld1q_u8(a + i), vld1q_u8(b + i));
+        uint8x16_t r = vqtbl4q_u8(quarter[0], index);
+        for (int q = 1; q < 4; ++q) {
+            index = vsubq_u8(index, step);
+            r = vorrq_u8(r, vqtbl4q_u8(quarter[q], index));
+        }
+        vst1q_u8(out + i, r);
     }
     edgeLookupRef(a + i, b + i, table, out + i, count - i);
 }
+#else
+// Other processors' baseline vector units have no byte table lookup (the translation would
+// do it lane by lane): the differences are taken 16 at a time and read from the table.
+void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count)
+{
+    int32_t i = 0;
+    uint8_t index[16];
+    for (; i + 16 <= count; i += 16) {
+        vst1q_u8(index, vabdq_u8(vld1q_u8(a + i), vld1q_u8(b + i)));
+        for (int k = 0; k < 16; ++k) {
+            out[i + k] = table[index[k]];
+        }
+    }
+    edgeLookupRef(a + i, b + i, table, out + i, count - i);
+}
+#endif
 
 void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
                     int32_t count)
@@ -86,13 +89,15 @@ void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *
     int32_t i = 0;
     for (; i + 16 <= pixels; i += 16) {
         const uint8x16_t w = vminq_u8(vminq_u8(vld1q_u8(alpha + i), vld1q_u8(soften + i)), vld1q_u8(face + i));
-        const uint8x16_t iw = vmvnq_u8(w);
-        const uint8x16x3_t o = vld3q_u8(netOut + 3 * i);
-        uint8x16x3_t in = vld3q_u8(bgr + 3 * i);
+        // Each pixel's weight for its three bytes, so the 48 bytes blend in place in their
+        // packed order.
+        uint8_t weights[48];
+        vst3q_u8(weights, (uint8x16x3_t{{w, w, w}}));
         for (int c = 0; c < 3; ++c) {
-            in.val[c] = blend16(o.val[c], in.val[c], w, iw);
+            const uint8x16_t wc = vld1q_u8(weights + 16 * c);
+            uint8_t *in = bgr + 3 * i + 16 * c;
+            vst1q_u8(in, blend16(vld1q_u8(netOut + 3 * i + 16 * c), vld1q_u8(in), wc, vmvnq_u8(wc)));
         }
-        vst3q_u8(bgr + 3 * i, in);
     }
     blendNetOutputRef(alpha + i, soften + i, face + i, netOut + 3 * i, bgr + 3 * i, pixels - i);
 }

@@ -2,6 +2,8 @@
 // frame's images, and the guided soften's results on flat pictures.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +182,25 @@ TEST_F(SkinSoftenTest, RetouchRunsWhateverTheSwitchSays)
     }
 }
 
+// A plane in memory that nothing may write: the source planes of the copy test live there,
+// so a plane copied onto itself (when the destination shares it) faults at once.
+class ReadOnlyPlane {
+public:
+    ReadOnlyPlane(size_t bytes, uint8_t seed) : bytes_(bytes)
+    {
+        data_ = static_cast<uint8_t *>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        for (size_t i = 0; i < bytes; ++i) data_[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
+        mprotect(data_, bytes, PROT_READ);
+    }
+    ~ReadOnlyPlane() { munmap(data_, bytes_); }
+    uint8_t *data() const { return data_; }
+    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(data_, data_ + bytes_); }
+
+private:
+    size_t bytes_;
+    uint8_t *data_;
+};
+
 // The copy from source to destination takes only the planes they do not share: a shared
 // plane is never copied onto itself.
 TEST_F(SkinSoftenTest, CopiesOnlyThePlanesThatDiffer)
@@ -194,21 +215,23 @@ TEST_F(SkinSoftenTest, CopiesOnlyThePlanesThatDiffer)
                  {"luma shared", true, false, "input buffers are diffrent with each other"},
                  {"chroma shared", false, true, "input buffers are diffrent with each other"}};
     for (const Case &c : cases) {
-        Frame src(kW, kH), other(kW, kH);
+        ReadOnlyPlane luma(kW * kH, 3), chroma(kW * kH / 2, 50);
+        Frame other(kW, kH);
+        Image src = *other.image();
+        src.data[0] = luma.data();
+        src.data[1] = chroma.data();
         std::memset(other.image()->data[0], 7, kW * kH);
         std::memset(other.image()->data[1], 9, kW * kH / 2);
         Image dst = *other.image();
-        if (c.shareLuma) dst.data[0] = src.image()->data[0];
-        if (c.shareChroma) dst.data[1] = src.image()->data[1];
-        const auto luma = src.lumaCopy(), chroma = src.chromaCopy();
-        Image *after = run(src.image(), &dst);
+        if (c.shareLuma) dst.data[0] = luma.data();
+        if (c.shareChroma) dst.data[1] = chroma.data();
+        Image *after = run(&src, &dst);
         EXPECT_EQ(after, &dst) << c.name << ": the destination becomes the source";
-        EXPECT_EQ(ctx.dst, src.image()) << c.name;
+        EXPECT_EQ(ctx.dst, &src) << c.name;
         EXPECT_TRUE(logContains(kLogInfo, GLM_TAG, c.log)) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(dst.data[0], dst.data[0] + kW * kH), luma) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(dst.data[1], dst.data[1] + kW * kH / 2), chroma) << c.name;
-        EXPECT_EQ(src.lumaCopy(), luma) << c.name;
-        EXPECT_TRUE(src.g.guardsIntact() && other.g.guardsIntact()) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(dst.data[0], dst.data[0] + kW * kH), luma.bytes()) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(dst.data[1], dst.data[1] + kW * kH / 2), chroma.bytes()) << c.name;
+        EXPECT_TRUE(other.g.guardsIntact()) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +281,63 @@ TEST_F(SkinSoftenTest, UninitKeepsTheSettingsAndStopsTheRetouch)
     run(frame.image(), frame.image());
     EXPECT_TRUE(logContains(kLogError, GLM_TAG, "Invalid param, checkmIsInited != falsefailed"));
     EXPECT_EQ(hnxDouble().runs, 0);
+}
+
+}  // namespace
+}  // namespace zelto::test
+
+namespace zelto::test {
+namespace {
+
+// The guided soften on a 1/8-scale picture with a strong step and faint noise on both sides:
+// the noise is smoothed, the step stays as steep, and the detail weight is lowest on the
+// flat skin.
+TEST(GuidedSoften, SmoothsFlatNoiseAndKeepsAStrongEdge)
+{
+    const int w = 64, h = 48, fullW = 8 * w, fullH = 8 * h;
+    Frame frame(fullW, fullH);
+    Image *full = frame.image();
+    for (int y = 0; y < fullH; ++y)
+        for (int x = 0; x < fullW; ++x)
+            full->data[0][y * fullW + x] = static_cast<uint8_t>((x < fullW / 2 ? 70 : 190) + ((x / 8 * 7 + y / 8 * 13) % 5) * 2);
+    std::vector<uint8_t> skin(w * h, 255);
+    Image skinImage{};
+    skinImage.format = kZEImageFormat_GRAY;
+    skinImage.width = skinImage.stride[0] = w;
+    skinImage.height = h;
+    skinImage.data[0] = skin.data();
+    FakeMasks masks;
+    masks.skin = &skinImage;
+    FrameContext ctx;
+    ctx.src = full;
+    ctx.smallInput = createImage(w, h, w, kZEImageFormat_NV21);
+    ctx.smallWork = createImage(w, h, w, kZEImageFormat_NV21);
+    CvSoften soften;
+    soften.setRefs(&masks, nullptr);
+    ASSERT_EQ(soften.guidedSoften(&ctx, 50), 0);
+    ASSERT_TRUE(ctx.processed);
+    const uint8_t *in = ctx.smallInput->data[0], *out = ctx.smallWork->data[0];
+    // Spread of the noise in a flat patch, before and after.
+    auto spread = [&](const uint8_t *p, int x0) {
+        int lo = 255, hi = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = x0; x < x0 + 12; ++x) {
+                lo = std::min<int>(lo, p[y * w + x]);
+                hi = std::max<int>(hi, p[y * w + x]);
+            }
+        return hi - lo;
+    };
+    EXPECT_LT(spread(out, 8), spread(in, 8));
+    EXPECT_LT(spread(out, 44), spread(in, 44));
+    // The step between columns 31 and 32 keeps nearly all of its height.
+    const int row = 20 * w;
+    EXPECT_GT(out[row + 33] - out[row + 30], 0.9 * (in[row + 33] - in[row + 30]));
+    // Full-size detail is taken away on flat skin more than at the step.
+    const uint8_t *weight = ctx.detailWeight->data[0];
+    EXPECT_LT(weight[row + 10], weight[row + 31]);
+    releaseImage(ctx.smallInput);
+    releaseImage(ctx.smallWork);
+    releaseImage(ctx.detailWeight);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 // forward to the loaded libhnx (looked up through dlsym on its handle).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <cmath>
 #include <cstring>
@@ -32,10 +36,26 @@ namespace {
 
 bool gIdentity = true;
 
+// The runtime beside this program's build: lib/libhnx.so next to bin/. (The program itself
+// defines every hnx* function, so the linker does not load the library on its own.)
+void *runtimeLibrary()
+{
+    char exe[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path(exe, length > 0 ? static_cast<size_t>(length) : 0);
+    path = path.substr(0, path.rfind('/')) + "/../lib/libhnx.so";
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        std::abort();
+    }
+    return library;
+}
+
 template <typename F>
 F standin(const char *name)
 {
-    static void *library = dlopen("libhnx.so", RTLD_NOW | RTLD_NOLOAD);
+    static void *library = runtimeLibrary();
     return reinterpret_cast<F>(dlsym(library, name));
 }
 

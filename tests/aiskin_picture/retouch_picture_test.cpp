@@ -1,7 +1,7 @@
 // The sample portrait through the skin-soften stage with the default networks: the frame is
 // staged, retouched and finished as Process does, with a stand-in mask module whose face
-// mask is drawn by hand (face oval at 255, eyes, brows and lips at 0) and whose skin mask is
-// the face oval at 1/8 scale. Before/after pictures go to test_output/ of the build tree.
+// and skin masks are drawn by hand (face oval at 255, eyes, brows and lips at 0; the skin mask
+// at 1/8 scale). Before/after pictures go to test_output/ of the build tree.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,10 +15,10 @@
 #include "aiskin/skin_soften.h"
 #include "core/log.h"
 #include "fake_masks.h"
-#include "image/color_convert.h"
 #include "image/image.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
+#include "portrait.h"
 
 // Under ThreadSanitizer: OpenCV's picture reading goes through GDAL, whose own mutexes are
 // taken in both orders, and its filters run on TBB's threads, whose teardown TSan reports;
@@ -30,38 +30,6 @@ extern "C" const char *__tsan_default_suppressions()
 
 namespace zelto::test {
 namespace {
-
-constexpr int kSide = 512;
-const cv::Rect kCheeks[] = {{186, 114, 18, 18}, {247, 114, 18, 18}};
-const cv::Rect kEyes[] = {{191, 95, 23, 13}, {233, 95, 24, 13}};
-const cv::Rect kBrows[] = {{189, 86, 25, 9}, {232, 86, 28, 9}};
-const cv::Rect kLips = {201, 135, 50, 19};
-
-cv::Mat loadPortrait()
-{
-    return cv::imread(ZELTO_SOURCE_DIR "/tools/demo/astronaut.png", cv::IMREAD_COLOR);
-}
-
-// Fine texture: mean distance of each pixel from its 3 x 3 mean.
-double texture(const cv::Mat &grey, const cv::Rect &r)
-{
-    cv::Mat smooth;
-    cv::blur(grey, smooth, cv::Size(3, 3));
-    cv::Mat diff;
-    cv::absdiff(grey(r), smooth(r), diff);
-    return cv::mean(diff)[0];
-}
-
-// Edge strength: mean Sobel gradient magnitude.
-double edges(const cv::Mat &grey, const cv::Rect &r)
-{
-    cv::Mat gx, gy;
-    cv::Sobel(grey, gx, CV_32F, 1, 0);
-    cv::Sobel(grey, gy, CV_32F, 0, 1);
-    cv::Mat magnitude;
-    cv::magnitude(gx, gy, magnitude);
-    return cv::mean(magnitude(r))[0];
-}
 
 // The face oval at 255 with the eyes, brows and lips cut out at 0, edges softened.
 cv::Mat faceWithoutFeatures()
@@ -89,19 +57,6 @@ void drawMasks(FakeMasks *masks, std::vector<uint8_t> *skinPixels, Image *skinIm
     skinImage->width = skinImage->height = skinImage->stride[0] = kSide / 8;
     skinImage->data[0] = skinPixels->data();
 }
-
-struct Nv21 {
-    std::vector<uint8_t> luma = std::vector<uint8_t>(kSide * kSide), chroma = std::vector<uint8_t>(kSide * kSide / 2);
-    Image image{};
-    Nv21()
-    {
-        image.format = kZEImageFormat_NV21;
-        image.width = image.height = kSide;
-        image.stride[0] = image.stride[1] = kSide;
-        image.data[0] = luma.data();
-        image.data[1] = chroma.data();
-    }
-};
 
 class PortraitRetouch : public ::testing::Test {
 protected:
@@ -134,14 +89,12 @@ protected:
         d.value = level;
         soften.setParam(kZEzglm_skinSoften_level, &d);
         Nv21 src, dst;
-        bgrToNv21(portrait.data, kSide * 3, src.luma.data(), src.chroma.data(), kSide, kSide, kSide, kSide);
+        toNv21(portrait, &src);
         ctx.processed = false;
         bundle.stage(&src.image, &dst.image, &ctx);
         soften.process(&ctx);
         bundle.finish(&ctx);
-        cv::Mat out(kSide, kSide, CV_8UC3);
-        nv21ToBgr(dst.luma.data(), dst.chroma.data(), kSide, kSide, out.data, kSide * 3, kSide, kSide);
-        return out;
+        return toBgr(dst);
     }
 
     cv::Mat portrait;
@@ -153,13 +106,6 @@ protected:
     ImageBundle bundle{8};
     FrameContext ctx;
 };
-
-cv::Mat grey(const cv::Mat &bgr)
-{
-    cv::Mat g;
-    cv::cvtColor(bgr, g, cv::COLOR_BGR2GRAY);
-    return g;
-}
 
 TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
 {

@@ -12,7 +12,6 @@
 #include "core/face_roi.h"
 #include "core/log.h"
 #include "image/color_convert.h"
-#include "image/image.h"
 #include "image/resize.h"
 #include "pool/worker_pool.h"
 

@@ -257,6 +257,30 @@ TEST_F(Retouch, FacesRunFromTheLastDown)
     }
 }
 
+// Each face's copy of the frame is taken just before it, so it holds the faces done before:
+// where face 0 overlaps the darkened face 1, the detail that face 0 adds back is measured
+// against the darkened pixels. A copy of the frame as it came would add the bright original
+// back there.
+TEST_F(Retouch, EachFaceCopyHoldsTheFacesDoneBefore)
+{
+    ASSERT_EQ(initEngine(400, 300), 0);
+    hnxDouble().pattern = {30.0f};
+    Frame frame(400, 300), original(400, 300);
+    const FaceRect faces[2] = {rect(20, 60, 200, 200), rect(150, 40, 200, 200)};
+    const int32_t codes[2] = {0, 0};
+    engine.retouchFaces(frame.image(), faces, codes, 2, 100, 0);
+    // Near face 0's right border, inside face 1's darkened middle.
+    const int x0 = 200, y0 = 110, w = 16, h = 60;
+    long before = 0, after = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            before += original.luma(x, y);
+            after += frame.luma(x, y);
+        }
+    EXPECT_GT(before / (w * h), 90);
+    EXPECT_LT(after / (w * h), 60);
+}
+
 TEST_F(Retouch, NetworkFailureOnTheSecondFaceLeavesItUntouched)
 {
     ASSERT_EQ(initEngine(400, 200), 0);

@@ -75,10 +75,11 @@ TEST(ToolRun, ZoomShowsTheLargestFacesRegion)
     const ToolRun run = runTool({"--zoom", "--repeat", "1", kSample, dir + "/zoom.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     const cv::Mat both = cv::imread(dir + "/zoom_before_after.png");
-    // Two face regions side by side: taller than wide each, much smaller than the portrait.
+    // Two face regions side by side, each taller than wide (the library's region grows the
+    // face more in height), enlarged from about 160 rows to about 400.
     EXPECT_GT(both.rows, both.cols / 2);
-    EXPECT_LT(both.rows, 400);
-    EXPECT_GT(both.rows, 150);
+    EXPECT_GE(both.rows, 300);
+    EXPECT_LE(both.rows, 400);
 }
 
 TEST(ToolRun, VideoKeepsEveryFrame)

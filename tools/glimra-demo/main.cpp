@@ -268,6 +268,7 @@ void printSummary(const Run &run)
                 run.process.count() == 1 ? "" : "s", run.detector.text().c_str(), run.detector.count(),
                 run.detector.count() == 1 ? "" : "s");
     for (const std::string &path : run.written) std::printf("wrote %s\n", path.c_str());
+    std::fflush(stdout);
 }
 
 int runTool(const Options &options)

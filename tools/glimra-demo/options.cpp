@@ -194,7 +194,7 @@ Tool:
   --overlay              also write OUTPUT's name + "_overlay.png": the library's warped
                          face mask and the 103 points on the retouched picture
   --zoom                 before/after and overlay pictures of the largest face's region
-                         only (the region the library retouches)
+                         only (the region the library retouches), enlarged
   -h, --help             this text
 )";
 }

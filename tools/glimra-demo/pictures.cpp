@@ -30,6 +30,18 @@ cv::Point pointOf(const HostFaces &faces, int face, int index, const View &view)
     return view(xy[0], xy[1]);
 }
 
+// A zoomed region is enlarged (pixel for pixel, without smoothing) to about 400 rows, so
+// that the retouch and the points can be told apart.
+int zoomScale(const cv::Rect &region) { return std::max(1, 400 / std::max(region.height, 1)); }
+
+cv::Mat zoomed(const cv::Mat &picture, const cv::Rect &region)
+{
+    if (region.area() == 0) return picture.clone();
+    cv::Mat out;
+    cv::resize(picture(region), out, cv::Size(), zoomScale(region), zoomScale(region), cv::INTER_NEAREST);
+    return out;
+}
+
 struct Part {
     int first, last;
     bool closed;
@@ -71,8 +83,7 @@ void drawOutline(cv::Mat &picture, const HostFaces &faces, int face, const View 
 
 cv::Mat beforeAfter(const cv::Mat &before, const cv::Mat &after, const cv::Rect &region)
 {
-    cv::Mat left = (region.area() > 0 ? before(region) : before).clone();
-    cv::Mat right = (region.area() > 0 ? after(region) : after).clone();
+    cv::Mat left = zoomed(before, region), right = zoomed(after, region);
     label(left, "before");
     label(right, "after");
     cv::Mat both;
@@ -88,12 +99,8 @@ cv::Mat overlayPicture(const cv::Mat &picture, const cv::Mat &faceMask, const Ho
         cv::applyColorMap(faceMask, colours, cv::COLORMAP_JET);
         cv::addWeighted(picture, 0.55, colours, 0.45, 0.0, out);
     }
-    View view{cv::Point(0, 0), 1};
-    if (region.area() > 0) {
-        // A small face is enlarged to about 600 rows, so that its points can be told apart.
-        view = View{region.tl(), std::max(1, 600 / region.height)};
-        cv::resize(out(region), out, cv::Size(), view.scale, view.scale, cv::INTER_NEAREST);
-    }
+    const View view = region.area() > 0 ? View{region.tl(), zoomScale(region)} : View{cv::Point(0, 0), 1};
+    out = zoomed(out, region);
     for (int face = 0; face < faces.count(); ++face) drawOutline(out, faces, face, view);
     label(out, faceMask.empty() ? "103 points (no face mask from the library)" : "face mask and 103 points");
     return out;

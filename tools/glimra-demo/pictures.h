@@ -8,7 +8,7 @@
 namespace glimra_demo {
 
 // Before on the left, after on the right, each labelled; `region` (if not empty) is the part
-// of both pictures shown.
+// of both pictures shown, enlarged.
 cv::Mat beforeAfter(const cv::Mat &before, const cv::Mat &after, const cv::Rect &region);
 
 // The retouched picture under the library's face mask (blue outside the face, red where the

@@ -90,6 +90,27 @@ TEST(FaceFinder, KeepsTheThreeLargestFacesLargestFirst)
     }
 }
 
+TEST(ChooseFaces, LargestFirstAtMostThreeEachFaceOnce)
+{
+    const cv::Rect small(0, 0, 60, 60), middle(100, 0, 80, 80), large(200, 0, 100, 100), largest(400, 0, 120, 120);
+    // Half of its area inside `large`: still a face of its own. More than half: the same face.
+    const cv::Rect halfInside(260, 0, 80, 80), mostlyInside(240, 10, 80, 80);
+    const struct {
+        std::vector<cv::Rect> boxes;
+        int maxFaces;
+        std::vector<cv::Rect> kept;
+    } cases[] = {
+        {{}, 3, {}},
+        {{small, large, middle}, 3, {large, middle, small}},
+        {{small, largest, middle, large}, 3, {largest, large, middle}},
+        {{small, large}, 1, {large}},
+        {{mostlyInside, large}, 3, {large}},
+        {{halfInside, large, small}, 3, {large, halfInside, small}},
+        {{large, mostlyInside, middle, small}, 3, {large, middle, small}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(chooseFaces(c.boxes, c.maxFaces), c.kept) << c.boxes.size() << " boxes";
+}
+
 TEST(Timings, MedianAndNinetyFifthPercentile)
 {
     const struct {

@@ -2,7 +2,8 @@
 // short video made from it, every library setting, and the error cases.
 #include <cstdint>
 #include <fstream>
-#include <regex>
+#include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,12 +20,28 @@ const std::string kSample = GLIMRA_DEMO_SAMPLE;
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-// The summary line with its two timings, as a pattern.
-std::regex summaryPattern(const std::string &head, const std::string &processRuns, const std::string &detectorFrames)
+// The summary line: `head`, then the median and 95th percentile of zeltoGlimraProcess over
+// `processRuns` and of the detector over `detectorFrames`.
+::testing::AssertionResult hasSummary(const std::string &out, const std::string &head, const std::string &processRuns,
+                                      const std::string &detectorFrames)
 {
-    const std::string time = R"(median [0-9]+\.[0-9]{2} ms, p95 [0-9]+\.[0-9]{2} ms)";
-    return std::regex("summary: " + head + "; zeltoGlimraProcess " + time + " over " + processRuns + "; detector " +
-                      time + " over " + detectorFrames + "\n");
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string start = "summary: " + head + "; ";
+        if (line.rfind(start, 0) != 0) continue;
+        double processMedian = -1, processP95 = -1, detectorMedian = -1, detectorP95 = -1;
+        char runs[64] = {}, frames[64] = {};
+        const int read = std::sscanf(line.c_str() + start.size(),
+                                     "zeltoGlimraProcess median %lf ms, p95 %lf ms over %63[^;]; detector median %lf ms, p95 %lf ms over %63[^\n]",
+                                     &processMedian, &processP95, runs, &detectorMedian, &detectorP95, frames);
+        if (read != 6) return ::testing::AssertionFailure() << "summary line not understood: " << line;
+        if (runs != processRuns || frames != detectorFrames) return ::testing::AssertionFailure() << "counts in " << line;
+        if (!(processMedian >= 0 && processMedian <= processP95 && detectorMedian > 0 && detectorMedian <= detectorP95)) {
+            return ::testing::AssertionFailure() << "times in " << line;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no line starting \"summary: " << head << "\" in:\n" << out;
 }
 
 int frameCount(const std::string &video)
@@ -56,11 +73,10 @@ TEST(ToolRun, PhotoGivesRetouchedBeforeAfterAndOverlayPictures)
     const std::string dir = freshDirectory(), out = dir + "/portrait.png";
     const ToolRun run = runTool({"--overlay", "--repeat", "3", kSample, out});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, summaryPattern("photo astronaut\\.png 512x512 NV21, 1 frame, 1 face", "3 runs", "1 frame")))
-        << run.out;
+    EXPECT_TRUE(hasSummary(run.out, "photo astronaut.png 512x512 NV21, 1 frame, 1 face", "3 runs", "1 frame"));
     // The frames go through the shared library, not a copy linked into the tool.
-    EXPECT_TRUE(std::regex_search(run.out, std::regex("^library .*/libzelto_cpu_beauty_preview\\.so \\(Glimra: V1\\.0\\.1\\.43\\)")))
-        << run.out;
+    EXPECT_EQ(run.out.rfind("library /", 0), 0u) << run.out;
+    EXPECT_TRUE(contains(run.out.substr(0, run.out.find('\n')), "/libzelto_cpu_beauty_preview.so (Glimra: V1.0.1.43)")) << run.out;
     for (const std::string &name : {out, dir + "/portrait_before_after.png", dir + "/portrait_overlay.png"}) {
         EXPECT_TRUE(contains(run.out, "wrote " + name + "\n")) << run.out;
     }
@@ -88,8 +104,7 @@ TEST(ToolRun, VideoKeepsEveryFrame)
     // The clip's JPEG frames make the detector see a weak second face in the suit's badge.
     const ToolRun run = runTool({"--min-score", "0.3", clip, out});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(std::regex_search(run.out, summaryPattern("video clip\\.avi 512x512 NV21, 6 frames, 6 with faces, at most 1", "6 runs", "6 frames")))
-        << run.out;
+    EXPECT_TRUE(hasSummary(run.out, "video clip.avi 512x512 NV21, 6 frames, 6 with faces, at most 1", "6 runs", "6 frames"));
     EXPECT_EQ(frameCount(out), 6);
     EXPECT_TRUE(fileExists(dir + "/clip_out_before_after.png"));
     EXPECT_TRUE(contains(run.err, "6/6 frames")) << "progress on stderr: " << run.err;

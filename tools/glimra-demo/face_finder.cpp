@@ -15,6 +15,18 @@ struct FaceFinder::Models {
     dlib::shape_predictor predictor;
 };
 
+std::vector<cv::Rect> chooseFaces(std::vector<cv::Rect> boxes, int maxFaces)
+{
+    std::stable_sort(boxes.begin(), boxes.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
+    std::vector<cv::Rect> kept;
+    for (const cv::Rect &box : boxes) {
+        const bool twice = std::any_of(kept.begin(), kept.end(),
+                                       [&](const cv::Rect &larger) { return 2 * (larger & box).area() > box.area(); });
+        if (!twice && static_cast<int>(kept.size()) < maxFaces) kept.push_back(box);
+    }
+    return kept;
+}
+
 FaceFinder::FaceFinder() : models_(std::make_unique<Models>()) {}
 
 FaceFinder::~FaceFinder() = default;
@@ -47,16 +59,18 @@ std::vector<Landmarks68> FaceFinder::find(const cv::Mat &bgr, int upsample, int 
     if (scale > 1) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
     const dlib::cv_image<unsigned char> image(grey);
 
-    std::vector<dlib::rect_detection> boxes;
-    models_->detector(image, boxes, minScore);
-    std::sort(boxes.begin(), boxes.end(), [](const dlib::rect_detection &a, const dlib::rect_detection &b) {
-        return a.rect.area() > b.rect.area();
-    });
-    if (static_cast<int>(boxes.size()) > maxFaces) boxes.resize(static_cast<size_t>(std::max(maxFaces, 0)));
+    std::vector<dlib::rect_detection> detections;
+    models_->detector(image, detections, minScore);
+    std::vector<cv::Rect> boxes;
+    for (const dlib::rect_detection &d : detections) {
+        boxes.emplace_back(static_cast<int>(d.rect.left()), static_cast<int>(d.rect.top()),
+                           static_cast<int>(d.rect.width()), static_cast<int>(d.rect.height()));
+    }
 
     std::vector<Landmarks68> faces;
-    for (const dlib::rect_detection &box : boxes) {
-        const dlib::full_object_detection shape = models_->predictor(image, box.rect);
+    for (const cv::Rect &box : chooseFaces(boxes, maxFaces)) {
+        const dlib::rectangle rect(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1);
+        const dlib::full_object_detection shape = models_->predictor(image, rect);
         Landmarks68 points;
         for (int i = 0; i < kDlibPoints; ++i) {
             const dlib::point q = shape.part(static_cast<unsigned long>(i));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
 
 #include "outline_mapping.h"
 
@@ -14,6 +15,10 @@ namespace glimra_demo {
 
 // Debian's libdlib-data puts the 68-point landmark model here.
 constexpr const char *kDefaultLandmarkModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+// The faces kept of the detector's boxes: the largest first, at most `maxFaces`, without a
+// box that lies more than half inside a larger one (the same face found twice).
+std::vector<cv::Rect> chooseFaces(std::vector<cv::Rect> boxes, int maxFaces);
 
 class FaceFinder {
 public:
@@ -28,7 +33,7 @@ public:
     // The landmarks of at most `maxFaces` faces of a BGR picture, the largest face first.
     // `upsample` doubles the picture that many times before detection, to find small faces;
     // only detections whose score is above `minScore` count (0 is the detector's own
-    // threshold; a higher value drops doubtful faces).
+    // threshold; a higher value drops doubtful faces). The faces are chosen by chooseFaces.
     std::vector<Landmarks68> find(const cv::Mat &bgr, int upsample, int maxFaces, double minScore = 0) const;
 
 private:

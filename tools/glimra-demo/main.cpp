@@ -114,8 +114,12 @@ public:
     }
     void finish(long done)
     {
-        if (total_ > 0) shown_ = -1, total_ = std::max(total_, done);
-        update(done);
+        // The frame count a video reports can be off (or missing): the bar ends full.
+        if (done != total_) {
+            total_ = done;
+            shown_ = -1;
+            update(done);
+        }
         std::fprintf(stderr, "\n");
     }
 

@@ -1,5 +1,6 @@
-// The 68-to-103 mapping on the sample portrait, held against the points of the library's
-// face-mask template, and its behaviour when the face moves, turns and scales.
+// The 68-to-103 mapping on the sample portrait, held against the library's own face-mask
+// template (its landmarks and the triangles of its warp), and its behaviour when the face
+// moves, turns and scales.
 #include <cmath>
 #include <vector>
 
@@ -9,12 +10,53 @@
 
 #include "face_finder.h"
 #include "outline_mapping.h"
-#include "template_points.h"
+#include "mask/mask_data.h"
+#include "mask/mask_warper.h"
 
 namespace glimra_demo::test {
 namespace {
 
 using Points = std::vector<cv::Point2f>;
+
+// The library's template landmarks, in template pixels.
+const Outline103 &templatePoints()
+{
+    static const Outline103 points = [] {
+        Outline103 p;
+        for (int i = 0; i < kOutlinePoints; ++i) {
+            p[i] = cv::Point2f(zelto::kTemplateLandmarks[i][0], zelto::kTemplateLandmarks[i][1]);
+        }
+        return p;
+    }();
+    return points;
+}
+
+// The 107 points the library's warp draws its triangles between: the 103 points and the four
+// corners of the face box that the library adds.
+std::vector<cv::Point> warpPoints(const Outline103 &outline)
+{
+    std::vector<int32_t> in, out(2 * zelto::kOutlinePointCount);
+    for (const cv::Point2f &p : outline) {
+        in.push_back(static_cast<int32_t>(std::lround(p.x)));
+        in.push_back(static_cast<int32_t>(std::lround(p.y)));
+    }
+    FaceOutline one{}, extended{};
+    one.i32FacesNum = 1;
+    one.ppOutlines = in.data();
+    one.i32OutlineNumOneFace = kOutlinePoints;
+    extended.ppOutlines = out.data();
+    EXPECT_TRUE(zelto::extendOutline(one, extended));
+    std::vector<cv::Point> points;
+    for (int i = 0; i < zelto::kOutlinePointCount; ++i) points.emplace_back(out[2 * i], out[2 * i + 1]);
+    return points;
+}
+
+// Twice the signed area of a triangle.
+long turn(const std::vector<cv::Point> &p, const uint32_t t[3])
+{
+    const cv::Point a = p[t[1]] - p[t[0]], b = p[t[2]] - p[t[0]];
+    return static_cast<long>(a.x) * b.y - static_cast<long>(a.y) * b.x;
+}
 
 Points part(const Outline103 &outline, int first, int last)
 {
@@ -189,6 +231,28 @@ TEST_F(SampleFace, PointsFallWhereTheMaskTemplateHasThem)
         EXPECT_LE(off, (eye ? 0.08 : 0.25) * eyeDistance) << "point " << i << " is " << off << " template pixels off";
     }
     EXPECT_LE(total / kOutlinePoints, 0.1 * eyeDistance);
+}
+
+TEST_F(SampleFace, NoTriangleOfTheMaskWarpFoldsOver)
+{
+    // Each template triangle keeps its turning sense on the face, so the warped mask lays
+    // the template's eye, lip and brow holes over the face's without folding. The points are
+    // whole pixels and some triangles are slivers (along the jaw, between the lip edges), so
+    // a triangle counts as folded when it has turned over and its third point lies more than
+    // 2 pixels beyond its longest side.
+    const std::vector<cv::Point> face = warpPoints(outline_), model = warpPoints(templatePoints());
+    int turnedSlivers = 0;
+    for (int t = 0; t < zelto::kTriangleCount; ++t) {
+        const uint32_t *v = zelto::kMaskTriangles[t];
+        const long area = turn(face, v) * (turn(model, v) >= 0 ? 1 : -1);
+        if (area > 0) continue;
+        ++turnedSlivers;
+        double longest = 0;
+        for (int k = 0; k < 3; ++k) longest = std::max(longest, cv::norm(face[v[k]] - face[v[(k + 1) % 3]]));
+        EXPECT_LE(-area / longest, 2.0) << "triangle " << t << " (" << v[0] << ", " << v[1] << ", " << v[2]
+                                        << ") folds over: " << face[v[0]] << face[v[1]] << face[v[2]];
+    }
+    EXPECT_LE(turnedSlivers, 8) << "of 206 triangles";
 }
 
 TEST_F(SampleFace, EyeAndMouthCentresFallInsideTheRetouchedMiddleOfTheFaceRegion)

@@ -181,7 +181,7 @@ TEST(Options, EverySettingReachesItsField)
     EXPECT_TRUE(o.zoom);
 }
 
-TEST(Options, DefaultsAreTheBundledModelsAndAVisibleSoften)
+TEST(Options, DefaultsAreTheBundledModelsAVisibleSoftenAndColoursLeftAlone)
 {
     Options o;
     std::string error;
@@ -189,6 +189,9 @@ TEST(Options, DefaultsAreTheBundledModelsAndAVisibleSoften)
     EXPECT_EQ(o.settings.modelDir, ZELTO_SOURCE_DIR "/models/default");
     EXPECT_EQ(o.landmarkModel, "/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
     EXPECT_EQ(o.settings.softenLevel, 70);
+    // Colour level 50 and white level 0 leave the colours as they are.
+    EXPECT_EQ(o.settings.colorLevel, 50);
+    EXPECT_EQ(o.settings.whiteLevel, 0);
     EXPECT_TRUE(o.settings.softenSwitch);
     EXPECT_EQ(o.settings.format, kZEImageFormat_NV21);
     EXPECT_TRUE(o.output.empty());

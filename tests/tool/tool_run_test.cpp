@@ -68,6 +68,16 @@ std::string makeClip(const std::string &dir, int frames)
     return path;
 }
 
+// OpenCV's own trip of a picture through 4:2:0 and back, the picture a frame holds when
+// nothing changed it.
+cv::Mat throughYuv420(const cv::Mat &bgr)
+{
+    cv::Mat yuv, back;
+    cv::cvtColor(bgr, yuv, cv::COLOR_BGR2YUV_I420);
+    cv::cvtColor(yuv, back, cv::COLOR_YUV2BGR_I420);
+    return back;
+}
+
 TEST(ToolRun, PhotoGivesRetouchedBeforeAfterAndOverlayPictures)
 {
     const std::string dir = freshDirectory(), out = dir + "/portrait.png";
@@ -80,7 +90,14 @@ TEST(ToolRun, PhotoGivesRetouchedBeforeAfterAndOverlayPictures)
     for (const std::string &name : {out, dir + "/portrait_before_after.png", dir + "/portrait_overlay.png"}) {
         EXPECT_TRUE(contains(run.out, "wrote " + name + "\n")) << run.out;
     }
-    EXPECT_EQ(cv::imread(out).size(), cv::Size(512, 512));
+    const cv::Mat retouched = cv::imread(out), untouched = throughYuv420(cv::imread(kSample));
+    ASSERT_EQ(retouched.size(), cv::Size(512, 512));
+    // The library retouched the face (between the eyes and the mouth) in place and left the
+    // picture far from it alone (soften 70 works on the face region only).
+    const cv::Rect face(200, 100, 60, 60), corner(412, 412, 100, 100);
+    EXPECT_GT(cv::norm(retouched(face), untouched(face), cv::NORM_L1), 0.0);
+    EXPECT_EQ(cv::norm(retouched(corner), untouched(corner), cv::NORM_INF), 0.0);
+    EXPECT_FALSE(contains(run.err, "left every face unchanged")) << run.err;
     EXPECT_EQ(cv::imread(dir + "/portrait_before_after.png").size(), cv::Size(1024, 512));
     EXPECT_EQ(cv::imread(dir + "/portrait_overlay.png").size(), cv::Size(512, 512));
 }
@@ -184,16 +201,6 @@ TEST(ToolRun, PictureWithoutAFaceStillGoesThrough)
     EXPECT_TRUE(fileExists(dir + "/plain_out_before_after.png"));
 }
 
-// OpenCV's own trip of a picture through 4:2:0 and back, the picture a frame holds when
-// nothing changed it.
-cv::Mat throughYuv420(const cv::Mat &bgr)
-{
-    cv::Mat yuv, back;
-    cv::cvtColor(bgr, yuv, cv::COLOR_BGR2YUV_I420);
-    cv::cvtColor(yuv, back, cv::COLOR_YUV2BGR_I420);
-    return back;
-}
-
 TEST(ToolRun, ModelDirectoryThatDoesNotLoadIsReported)
 {
     const std::string dir = freshDirectory(), empty = freshDirectory();
@@ -201,6 +208,8 @@ TEST(ToolRun, ModelDirectoryThatDoesNotLoadIsReported)
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_TRUE(contains(run.err, "the model directory " + empty + " did not load (no readable " + empty + "/RondoConfig.json)"))
         << run.err;
+    // The library's own word on it, printed at every log level.
+    EXPECT_TRUE(contains(run.err, "AISkinModel Config File " + empty + "/RondoConfig.json is not exist!")) << run.err;
     // As the library does: the frame passes, with the face unretouched.
     const cv::Mat out = cv::imread(dir + "/out.png");
     ASSERT_FALSE(out.empty());

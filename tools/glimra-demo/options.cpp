@@ -166,9 +166,10 @@ Library settings (what a camera host can set):
   --soften N             soften level (key 0x102), default 70
   --soften-switch on|off soften switch (key 0x101), default on
   --despot N             despot level (key 0x103), default 0
-  --color N              skin colour level (key 0x202), default 0
+  --color N              skin colour level (key 0x202, 0-100), default 50: no change;
+                         below or above 50 it moves toward the lower or the upper table
   --color-switch on|off  skin colour switch (key 0x201), default on
-  --white N              skin white level (key 0x203), default 0
+  --white N              skin white level (key 0x203, 0-100), default 0: no whitening
   --color-region R       region of the colour table (key 0x208), default fullscale
   --white-region R       region of the white table (key 0x209), default fullscale
                          R: fullscale, exceptbody, exceptskin, body, skin or 0-4

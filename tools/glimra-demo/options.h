@@ -18,7 +18,7 @@ struct LibrarySettings {
     int32_t softenLevel = 70;        // kZEzglm_skinSoften_level
     int32_t despotLevel = 0;         // kZEzglm_despot_level
     bool colorSwitch = true;         // kZEzglm_skinColor_switch
-    int32_t colorLevel = 0;          // kZEzglm_color_level
+    int32_t colorLevel = 50;         // kZEzglm_color_level, 50 leaves the colour as it is
     int32_t whiteLevel = 0;          // kZEzglm_white_level
     int32_t colorRegion = kZElutFuseRegion_fullscale;  // kZEzglm_colorlut_fuse_region
     int32_t whiteRegion = kZElutFuseRegion_fullscale;  // kZEzglm_whitelut_fuse_region

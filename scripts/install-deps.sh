@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian's packages (Debian 12), including the
-# arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run.
+# arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run, and
+# what glimra-demo needs: dlib with its 68-point landmark model, OpenCV's video input and
+# output (through FFmpeg's libraries), and opencv-doc for the sample video Megamind.avi.
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -15,7 +17,8 @@ $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates file \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libsimde-dev libcjson-dev libyuv-dev \
-  libopencv-dev libopencv-dnn-dev \
+  libopencv-dev libopencv-dnn-dev libopencv-videoio-dev \
+  libdlib-dev libdlib-data opencv-doc \
   python3 python3-numpy python3-opencv \
   g++-aarch64-linux-gnu qemu-user \
   libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64

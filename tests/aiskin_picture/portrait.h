@@ -19,7 +19,7 @@ inline const cv::Rect kLips = {201, 135, 50, 19};
 
 inline cv::Mat loadPortrait()
 {
-    return cv::imread(ZELTO_SOURCE_DIR "/tools/demo/astronaut.png", cv::IMREAD_COLOR);
+    return cv::imread(ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", cv::IMREAD_COLOR);
 }
 
 // Fine texture: mean distance of each pixel from its 3 x 3 mean.

@@ -1,4 +1,4 @@
-// Skin colour and whitening on the sample portrait (tools/demo/astronaut.png, 512 x 512):
+// Skin colour and whitening on the sample portrait (tools/glimra-demo/astronaut.png, 512 x 512):
 // colour level 90 (rosier) and white level 60 make the skin redder and brighter; in the body
 // region with a host body mask over the face only, the rest of the picture changes no more than
 // with a mask that covers nothing. Before and after pictures go to test_output/ in the build
@@ -59,7 +59,7 @@ Frame loadPortrait()
 {
     // OpenCV's conversions run on this thread: its thread pool is not built for the sanitizers.
     cv::setNumThreads(0);
-    const cv::Mat bgr = cv::imread(std::string(ZELTO_SOURCE_DIR) + "/tools/demo/astronaut.png", cv::IMREAD_COLOR);
+    const cv::Mat bgr = cv::imread(std::string(ZELTO_SOURCE_DIR) + "/tools/glimra-demo/astronaut.png", cv::IMREAD_COLOR);
     EXPECT_EQ(bgr.cols, kSide);
     EXPECT_EQ(bgr.rows, kSide);
     Frame frame;

@@ -1,5 +1,5 @@
 // The face and skin masks of a real portrait: the template's landmarks are moved onto the
-// face of the sample portrait by a similarity transform read off tools/demo/astronaut.png
+// face of the sample portrait by a similarity transform read off tools/glimra-demo/astronaut.png
 // (eyes at about (206, 100) and (246, 103), mouth at about (222, 145)). The test reads the
 // face cut of it, tests/data/astronaut_face_256.ppm (the 180 x 180 square at (140, 40)
 // scaled to 256 x 256), scales it by 8 to a 2048 x 2048 frame, and the module builds both

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cmath>
+#include <string>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -12,31 +13,43 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "face_finder.h"
+#include "outline_mapping.h"
+
 namespace zelto::bench {
 
 namespace {
 
-const char *const kPortrait = ZELTO_SOURCE_DIR "/tools/demo/astronaut.png";
-const char *const kOutline = ZELTO_SOURCE_DIR "/tests/data/astronaut_outline_103.txt";
+const char *const kPortrait = ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png";
 
-[[noreturn]] void missing(const char *path)
+[[noreturn]] void fail(const std::string &what)
 {
-    std::fprintf(stderr, "cannot read %s\n", path);
+    std::fprintf(stderr, "%s\n", what.c_str());
     std::exit(1);
 }
 
-std::vector<cv::Point2f> portraitOutline()
+// The portrait's face as the host tool finds it: dlib's detector and 68 landmarks, turned
+// into the 103-point outline, the rectangle around the landmarks and the roll.
+struct PortraitFace {
+    glimra_demo::Outline103 outline;
+    FaceRect rect;
+    float roll;
+};
+
+PortraitFace findFace(const cv::Mat &portrait)
 {
-    std::ifstream in(kOutline);
-    std::vector<cv::Point2f> points;
-    float x = 0, y = 0;
-    while (in >> x >> y) {
-        points.emplace_back(x, y);
+    glimra_demo::FaceFinder finder;
+    std::string error;
+    if (!finder.load(glimra_demo::kDefaultLandmarkModel, &error)) {
+        fail("face landmarks: " + error);
     }
-    if (points.size() != kOutlinePoints) {
-        missing(kOutline);
+    const std::vector<glimra_demo::Landmarks68> faces = finder.find(portrait, 0, 1);
+    if (faces.empty()) {
+        fail(std::string("no face found in ") + kPortrait);
     }
-    return points;
+    return {glimra_demo::outlineFromLandmarks(faces[0]),
+            glimra_demo::faceRectFromLandmarks(faces[0], portrait.cols, portrait.rows),
+            glimra_demo::rollDegrees(faces[0])};
 }
 
 // BGR to NV21: OpenCV gives I420 (Y, then the U plane, then the V plane).
@@ -56,21 +69,18 @@ void toNv21(const cv::Mat &bgr, PortraitFrame *frame)
     }
 }
 
-void addFace(const std::vector<cv::Point2f> &outline, float scale, float left, float top, PortraitFrame *frame)
+// The portrait's face, scaled and moved with the tile the portrait went into.
+void addFace(const PortraitFace &face, float scale, int left, int top, PortraitFrame *frame)
 {
-    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = 0, maxY = 0;
-    for (const cv::Point2f &p : outline) {
-        const auto x = static_cast<int32_t>(left + p.x * scale);
-        const auto y = static_cast<int32_t>(top + p.y * scale);
-        frame->outline.push_back(x);
-        frame->outline.push_back(y);
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    for (const cv::Point2f &p : face.outline) {
+        frame->outline.push_back(static_cast<int32_t>(std::lround(left + p.x * scale)));
+        frame->outline.push_back(static_cast<int32_t>(std::lround(top + p.y * scale)));
     }
-    const int32_t forehead = (maxY - minY) * 3 / 10;
-    frame->rects.push_back({minX, std::max(0, minY - forehead), maxX, maxY});
-    frame->rolls.push_back(0);
-    frame->poses.insert(frame->poses.end(), {0.0f, 0.0f, 0.0f});
+    const auto at = [scale](int32_t v, int offset) { return static_cast<int32_t>(std::lround(offset + v * scale)); };
+    frame->rects.push_back({at(face.rect.left, left), at(face.rect.top, top), at(face.rect.right, left),
+                            at(face.rect.bottom, top)});
+    frame->rolls.push_back(static_cast<int32_t>(std::lround(face.roll)));
+    frame->poses.insert(frame->poses.end(), {face.roll, 0.0f, 0.0f});
     frame->confidences.insert(frame->confidences.end(), kOutlinePoints, 1.0f);
 }
 
@@ -78,9 +88,9 @@ std::unique_ptr<PortraitFrame> makeFrame(int32_t width, int32_t height, int face
 {
     const cv::Mat portrait = cv::imread(kPortrait, cv::IMREAD_COLOR);
     if (portrait.empty()) {
-        missing(kPortrait);
+        fail(std::string("cannot read ") + kPortrait);
     }
-    const std::vector<cv::Point2f> outline = portraitOutline();
+    static const PortraitFace face = findFace(portrait);
     auto frame = std::make_unique<PortraitFrame>();
     frame->width = width;
     frame->height = height;
@@ -95,7 +105,7 @@ std::unique_ptr<PortraitFrame> makeFrame(int32_t width, int32_t height, int face
     for (int f = 0; f < faces; ++f) {
         const int left = margin + f * side;
         tile.copyTo(bgr(cv::Rect(left, top, side, side)));
-        addFace(outline, scale, float(left), float(top), frame.get());
+        addFace(face, scale, left, top, frame.get());
     }
     toNv21(bgr, frame.get());
     return frame;

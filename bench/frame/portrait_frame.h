@@ -18,9 +18,9 @@ struct PortraitFrame {
     std::vector<uint8_t> luma;    // width × height, stride width
     std::vector<uint8_t> chroma;  // interleaved V, U: width × height / 2
     std::vector<int32_t> outline; // kOutlinePoints (x, y) pairs per face, frame pixels
-    std::vector<FaceRect> rects;  // bounds of each outline, raised by a forehead
+    std::vector<FaceRect> rects;  // around each face's landmarks
     std::vector<int32_t> rolls;
-    std::vector<float> poses;       // roll, yaw, pitch per face
+    std::vector<float> poses;       // roll, yaw (0), pitch (0) per face
     std::vector<float> confidences; // one per point, not read by the library
 
     // An Image over the given planes, in the geometry of this frame.
@@ -56,9 +56,10 @@ struct PortraitFrame {
     }
 };
 
-// The portrait tools/demo/astronaut.png scaled to min(height, width / faces) and repeated
-// faces times across a mid-grey frame; the outline of tests/data/astronaut_outline_103.txt
-// goes through the same scaling. Exits the program when a file is missing.
+// The portrait tools/glimra-demo/astronaut.png scaled to min(height, width / faces) and
+// repeated faces times across a mid-grey frame, with the face records that the host tool
+// (tools/glimra-demo: dlib's detector and 68 landmarks, mapped to the 103-point outline)
+// makes of the portrait, scaled the same way. Exits the program when a file is missing.
 PortraitFrame &portraitFrame(int32_t width, int32_t height, int faces);
 
 }  // namespace zelto::bench

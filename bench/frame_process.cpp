@@ -234,8 +234,8 @@ void printTimeTable(const TableReporter &reporter)
         for (int faces : {1, 3}) {
             const TableReporter::Result *cv = reporter.find(classicalName(size, faces));
             if (cv != nullptr) {
-                std::printf("%-52s %8.3f %8.1f\n", classicalName(size, faces).c_str(), cv->ms,
-                            copy != nullptr ? cv->ms / copy->ms : 0.0);
+                std::printf("%-52s %8.3f", classicalName(size, faces).c_str(), cv->ms);
+                copy != nullptr ? std::printf(" %8.1f\n", cv->ms / copy->ms) : std::printf(" %8s\n", "-");
             }
         }
     }

@@ -39,9 +39,14 @@ void ClassicalRetouch::process(const PortraitFrame &frame, const Image &src, Ima
 
 void ClassicalRetouch::retouchFace(const FaceRect &rect, Image *dst)
 {
-    // Even edges, inside the frame, as 4:2:0 needs.
-    const int left = std::max(0, rect.left) & ~1, top = std::max(0, rect.top) & ~1;
-    const int right = std::min(dst->width, rect.right + 1), bottom = std::min(dst->height, rect.bottom + 1);
+    // The region the library retouches for an upright face: the host's rectangle grown by
+    // 0.45 of its smaller side across and 0.75 of it up and down, half on either side;
+    // then even edges inside the frame, as 4:2:0 needs.
+    const int size = std::min(rect.right + 1 - rect.left, rect.bottom + 1 - rect.top);
+    const int across = int(size * 0.45) / 2, upDown = int(size * 0.75) / 2;
+    const int left = std::max(0, rect.left - across) & ~1, top = std::max(0, rect.top - upDown) & ~1;
+    const int right = std::min(dst->width, rect.right + 1 + across);
+    const int bottom = std::min(dst->height, rect.bottom + 1 + upDown);
     const int w = (right - left) & ~1, h = (bottom - top) & ~1;
     if (w < 16 || h < 16) return;
 
@@ -56,7 +61,7 @@ void ClassicalRetouch::retouchFace(const FaceRect &rect, Image *dst)
     cv::cvtColor(nv21_, bgr_, cv::COLOR_YUV2BGR_NV21);
 
     // Smoothed and whitened skin.
-    const int diameter = std::max(5, (w * 9 / 256) | 1);
+    const int diameter = std::max(5, (size * 9 / 256) | 1);
     cv::bilateralFilter(bgr_, smooth_, diameter, kColourSigma, diameter / 2.0);
     cv::LUT(smooth_, curve_, smooth_);
 

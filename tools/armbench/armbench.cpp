@@ -2,6 +2,7 @@
 // plugin (count_plugin.c) under qemu-aarch64. Usage: armbench CASE IMPL, where IMPL is "ours"
 // or "peer". Prints "pixels N" (output pixels of one call) on stdout. Every case runs once
 // before the counted call, so first-use allocations and lazy symbol binding are not counted.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -74,6 +75,36 @@ Case colourCase(bool toBgr, int n)
     if (toBgr) {
         return {long(n) * n, [=] { nv21ToBgr(yuv->y(), yuv->uv(), n, n, bgr->data(), 3 * n, n, n); },
                 [=] { libyuv::NV21ToRGB24(yuv->y(), n, yuv->uv(), n, bgr->data(), 3 * n, n, n); }};
+    }
+    return {long(n) * n, [=] { bgrToNv21(bgr->data(), 3 * n, yuv->y(), yuv->uv(), n, n, n, n); },
+            [=] { libyuv::RAWToJNV21(bgr->data(), 3 * n, yuv->y(), n, yuv->uv(), n, n, n); }};
+}
+
+// A picture whose every 2 x 2 block is one colour with its luma and its U or V within 0.003
+// of a rounding boundary: every value goes through the fixed-point path's float recompute.
+Case boundaryColourCase(int n)
+{
+    auto nearHalf = [](double v) { return std::fabs(v - std::floor(v) - 0.5) < 0.003; };
+    std::vector<uint8_t> colours;
+    for (int r = 0; r < 256; ++r) {
+        for (int g = 0; g < 256; ++g) {
+            for (int b = 0; b < 256; ++b) {
+                const double u = 0.5 * b - 0.16875 * r - 0.33126 * g + 128;
+                const double v = 0.5 * r - 0.41869 * g - 0.08131 * b + 128;
+                if (nearHalf(0.299 * r + 0.587 * g + 0.114 * b) && (nearHalf(u) || nearHalf(v))) {
+                    colours.insert(colours.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
+                }
+            }
+        }
+    }
+    auto yuv = std::make_shared<Picture>(n, n, 1);
+    auto bgr = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(3) * n * n);
+    const size_t count = colours.size() / 3;
+    for (int row = 0; row < n; ++row) {
+        for (int x = 0; x < n; ++x) {
+            const size_t c = (static_cast<size_t>(row / 2) * (n / 2) + x / 2) % count;
+            std::memcpy(bgr->data() + 3 * (static_cast<size_t>(row) * n + x), &colours[3 * c], 3);
+        }
     }
     return {long(n) * n, [=] { bgrToNv21(bgr->data(), 3 * n, yuv->y(), yuv->uv(), n, n, n, n); },
             [=] { libyuv::RAWToJNV21(bgr->data(), 3 * n, yuv->y(), n, yuv->uv(), n, n, n); }};
@@ -171,6 +202,7 @@ const std::map<std::string, Maker> &cases()
     static const std::map<std::string, Maker> all = {
         {"nv21ToBgr_256", [] { return colourCase(true, 256); }},
         {"bgrToNv21_256", [] { return colourCase(false, 256); }},
+        {"bgrToNv21_256_boundary", [] { return boundaryColourCase(256); }},
         {"resizeGrey_up", [] { return resizeCase(false, 240, 144, 1920, 1080); }},
         {"resizeYuv420_up", [] { return resizeCase(true, 240, 144, 1920, 1080); }},
         {"resizeGrey_down", [] { return resizeCase(false, 1920, 1080, 240, 144); }},

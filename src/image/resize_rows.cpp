@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "image/neon.h"
+#include "image/split_blend.h"
 
 namespace zelto::resize_rows {
 namespace {
@@ -91,11 +92,6 @@ void interpolateChromaTail(const ColumnTaps &taps, int from, int pairs, const ui
 inline uint8x16_t highBytes(uint16x8_t lo, uint16x8_t hi)
 {
     return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
-}
-
-inline uint16x8_t blendNumerator(uint16x8_t base, uint16x8_t stepHigh, uint16x8_t stepLow, uint16x8_t wy)
-{
-    return vaddq_u16(vmlaq_u16(base, wy, stepHigh), vshrq_n_u16(vmulq_u16(wy, stepLow), 8));
 }
 
 struct Split8 {

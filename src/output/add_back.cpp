@@ -3,6 +3,7 @@
 #if !defined(ZELTO_FORCE_SCALAR)
 
 #include "image/neon.h"
+#include "image/split_blend.h"
 
 namespace zelto {
 namespace {
@@ -19,11 +20,8 @@ int16x8_t weigh(int16x8_t d, uint8x8_t k)
 uint8x8_t addTo(uint8x8_t u2, int16x8_t d) { return vqmovun_s16(vaddq_s16(vreinterpretq_s16_u16(vmovl_u8(u2)), d)); }
 
 template <bool Weighted>
-void addBack16(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out)
+void addBack16(uint8x16_t vs, uint8x16_t vu1, uint8x16_t vu2, const uint8_t *weight, uint8_t *out)
 {
-    const uint8x16_t vs = vld1q_u8(s);
-    const uint8x16_t vu1 = vld1q_u8(u1);
-    const uint8x16_t vu2 = vld1q_u8(u2);
     int16x8_t lo = detail(vget_low_u8(vs), vget_low_u8(vu1));
     int16x8_t hi = detail(vget_high_u8(vs), vget_high_u8(vu1));
     if (Weighted) {
@@ -40,7 +38,23 @@ int32_t addBackVector(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, co
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        addBack16<Weighted>(s + x, u1 + x, u2 + x, Weighted ? weight + x : nullptr, out + x);
+        addBack16<Weighted>(vld1q_u8(s + x), vld1q_u8(u1 + x), vld1q_u8(u2 + x), Weighted ? weight + x : nullptr,
+                            out + x);
+    }
+    return x;
+}
+
+template <bool Weighted>
+int32_t addBackUpscaledVector(const uint8_t *s, const RowUpscale &u1, const RowUpscale &u2, const uint8_t *weight,
+                              uint8_t *out, int32_t n)
+{
+    const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
+    const uint16x8_t w1 = vdupq_n_u16(static_cast<uint16_t>(u1.weight()));
+    const uint16x8_t w2 = vdupq_n_u16(static_cast<uint16_t>(u2.weight()));
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        addBack16<Weighted>(vld1q_u8(s + x), resize_rows::blendSplit16(p1, w1, x), resize_rows::blendSplit16(p2, w2, x),
+                            Weighted ? weight + x : nullptr, out + x);
     }
     return x;
 }
@@ -56,6 +70,14 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
                   n - done);
 }
 
+void addBackUpscaledRow(const uint8_t *s, const RowUpscale &u1, const RowUpscale &u2, const uint8_t *weight,
+                        uint8_t *out, int32_t n)
+{
+    const int32_t done = weight != nullptr ? addBackUpscaledVector<true>(s, u1, u2, weight, out, n)
+                                           : addBackUpscaledVector<false>(s, u1, u2, weight, out, n);
+    addBackUpscaledTail(s, u1, u2, weight, out, done, n);
+}
+
 }  // namespace zelto
 
 #else  // ZELTO_FORCE_SCALAR
@@ -66,6 +88,12 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
                 int32_t n)
 {
     addBackRowRef(s, u1, u2, weight, out, n);
+}
+
+void addBackUpscaledRow(const uint8_t *s, const RowUpscale &u1, const RowUpscale &u2, const uint8_t *weight,
+                        uint8_t *out, int32_t n)
+{
+    addBackUpscaledTail(s, u1, u2, weight, out, 0, n);
 }
 
 }  // namespace zelto

@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "image/image.h"
-#include "image/resize.h"
 #include "output/add_back.h"
 
 namespace zelto {
@@ -10,34 +9,10 @@ namespace {
 
 int32_t roundUp16(int32_t v) { return (v + 15) / 16 * 16; }
 
-// A full-size picture of the frame's format and sides inside the add-back buffer. Its chroma
-// follows the luma and is addressed with the luma stride, as the resize does.
-Image regionView(const Image &frame, uint8_t *base, int32_t format)
+// Whether a grey image can serve as the detail weight.
+bool usableWeight(const Image *weight)
 {
-    const size_t lumaBytes = static_cast<size_t>(frame.stride[0]) * frame.height;
-    Image view{};
-    view.format = format;
-    view.width = frame.width;
-    view.height = frame.height;
-    view.data[0] = base;
-    view.stride[0] = frame.stride[0];
-    if (isYuv420(format)) {
-        view.data[1] = base + lumaBytes;
-        view.stride[1] = frame.stride[0];
-    }
-    return view;
-}
-
-// Adds back one plane row by row, width bytes per row: s and the output are addressed with
-// their own strides, the two upscaled pictures and the weight with the luma stride.
-void addBackPlane(const uint8_t *s, int32_t sStride, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight,
-                  int32_t uStride, uint8_t *out, int32_t outStride, int32_t width, int32_t rows)
-{
-    for (int32_t y = 0; y < rows; ++y) {
-        const size_t u = static_cast<size_t>(y) * uStride;
-        addBackRow(s + static_cast<size_t>(y) * sStride, u1 + u, u2 + u, weight != nullptr ? weight + u : nullptr,
-                   out + static_cast<size_t>(y) * outStride, width);
-    }
+    return weight != nullptr && weight->data[0] != nullptr && weight->width > 0 && weight->height > 0;
 }
 
 }  // namespace
@@ -69,30 +44,90 @@ void ImageBundle::finish(FrameContext *ctx)
         return;
     }
     GLM_LOGI("commom effect add detiale");
-    if (ctx->smallInput == nullptr || ctx->smallWork == nullptr || output_ == nullptr) {
+    const Image *before = ctx->smallInput, *after = ctx->smallWork;
+    if (before == nullptr || after == nullptr || output_ == nullptr || before->data[1] == nullptr ||
+        after->data[1] == nullptr || before->width < 2 || before->height < 2 || after->width < 2 ||
+        after->height < 2) {
         GLM_LOGE("add detail skipped, small images are missing");
         return;
     }
     const Image &frame = *ctx->src;
-    const size_t n = static_cast<size_t>(frame.stride[0]) * frame.height;
-    if (addBuffer_.size() < 4 * n) {
-        addBuffer_.assign(4 * n, 0);
+    if (((frame.width | frame.height) & 1) != 0 || frame.width <= 0 || frame.height <= 0) {
+        GLM_LOGE("add detail skipped, frame size %dx%d is not even", frame.width, frame.height);
+        return;
     }
-    Image before = regionView(frame, addBuffer_.data(), frame.format);
-    Image after = regionView(frame, addBuffer_.data() + 3 * n / 2, frame.format);
-    resizeYuv420(ctx->smallInput, &before);
-    resizeYuv420(ctx->smallWork, &after);
-    const uint8_t *weight = nullptr;
-    if (ctx->detailWeight != nullptr) {
-        Image weightView = regionView(frame, addBuffer_.data() + 2 * (3 * n / 2), kZEImageFormat_GRAY);
-        resizeGrey(ctx->detailWeight, &weightView, 0, frame.height);
-        weight = weightView.data[0];
+    // The worker takes the lower rows; the split row is even so chroma rows split with them.
+    const int32_t split = pool_ != nullptr && pool_->isRunning() ? frame.height / 4 * 2 : frame.height;
+    prepareBand(*ctx, bands_[0], 0, split);
+    prepareBand(*ctx, bands_[1], split, frame.height);
+    if (split == frame.height) {
+        finishBand(*ctx, bands_[0]);
+        return;
     }
+    const FrameContext *shared = ctx;
+    pool_->submit([this, shared] { finishBand(*shared, bands_[1]); });
+    finishBand(*ctx, bands_[0]);
+    pool_->submitAndWait([] {}, 0);
+}
+
+void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end)
+{
+    const Image &frame = *ctx.src;
+    const Image &before = *ctx.smallInput, &after = *ctx.smallWork;
+    using Plane = RowUpscale::Plane;
+    band.first = first;
+    band.end = end;
+    band.before.configure(Plane::kLuma, before.width, before.height, frame.width, frame.height);
+    band.after.configure(Plane::kLuma, after.width, after.height, frame.width, frame.height);
+    band.chromaBefore.configure(Plane::kChroma, before.width, before.height / 2, frame.width, frame.height / 2);
+    band.chromaAfter.configure(Plane::kChroma, after.width, after.height / 2, frame.width, frame.height / 2);
+    if (usableWeight(ctx.detailWeight)) {
+        band.weight.configure(Plane::kLuma, ctx.detailWeight->width, ctx.detailWeight->height, frame.width,
+                              frame.height);
+        if (band.weightRow.size() < static_cast<size_t>(frame.width)) {
+            band.weightRow.resize(frame.width);
+        }
+    }
+}
+
+// Output rows of one band: luma, then chroma. The small images' chroma rows are addressed
+// with their luma stride, as the whole-picture resize does.
+void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
+{
+    const Image &frame = *ctx.src, &before = *ctx.smallInput, &after = *ctx.smallWork;
+    const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     Image &out = *output_;
-    addBackPlane(frame.data[0], frame.stride[0], before.data[0], after.data[0], weight, frame.stride[0],
-                 out.data[0], out.stride[0], frame.width, frame.height);
-    addBackPlane(frame.data[1], frame.stride[1], before.data[1], after.data[1], nullptr, frame.stride[0],
-                 out.data[1], out.stride[1], frame.width, frame.height / 2);
+    for (int32_t y = band.first; y < band.end; ++y) {
+        band.before.select(before.data[0], before.stride[0], y);
+        band.after.select(after.data[0], after.stride[0], y);
+        const uint8_t *weightRow = nullptr;
+        if (weight != nullptr) {
+            band.weight.select(weight->data[0], weight->stride[0], y);
+            band.weight.writeRow(0, frame.width, band.weightRow.data());
+            weightRow = band.weightRow.data();
+        }
+        addBackUpscaledRow(frame.data[0] + static_cast<size_t>(y) * frame.stride[0], band.before, band.after,
+                           weightRow, out.data[0] + static_cast<size_t>(y) * out.stride[0], frame.width);
+    }
+    for (int32_t y = band.first / 2; y < band.end / 2; ++y) {
+        band.chromaBefore.select(before.data[1], before.stride[0], y);
+        band.chromaAfter.select(after.data[1], after.stride[0], y);
+        addBackUpscaledRow(frame.data[1] + static_cast<size_t>(y) * frame.stride[1], band.chromaBefore,
+                           band.chromaAfter, nullptr, out.data[1] + static_cast<size_t>(y) * out.stride[1],
+                           frame.width);
+    }
+}
+
+size_t ImageBundle::scratchBytes() const
+{
+    size_t bytes = 0;
+    for (const Band &band : bands_) {
+        bytes += band.weightRow.capacity();
+        for (const RowUpscale *u : {&band.before, &band.after, &band.weight, &band.chromaBefore, &band.chromaAfter}) {
+            bytes += u->storageBytes();
+        }
+    }
+    return bytes;
 }
 
 void ImageBundle::release(FrameContext *ctx)

@@ -164,6 +164,7 @@ struct FinishScene {
     FinishScene(int w, int h, bool weighted) : frame(w, h, 10), copy(w, h, 11)
     {
         pool.start();
+        bundle.setPool(&pool);
         bundle.stage(frame.image, frame.image, &ctx);
         const Image &small = *ctx.smallInput;
         const size_t smallBytes = static_cast<size_t>(small.width) * small.height;

@@ -48,10 +48,15 @@ resize_taps::RowTap RowUpscale::tapOf(int j) const
                                   : resize_taps::chromaRowTap(srcRows_, dstRows_, j);
 }
 
+bool RowUpscale::usesCurrentPair(int j) const
+{
+    const resize_taps::RowTap t = tapOf(j);
+    return t.y0 == pairRows_[0] && t.y1 == pairRows_[1];
+}
+
 void RowUpscale::select(const uint8_t *src, int stride, int j)
 {
     const resize_taps::RowTap t = tapOf(j);
-    wy_ = t.w;
     if (t.y0 == pairRows_[0] && t.y1 == pairRows_[1]) {
         return;
     }
@@ -92,10 +97,10 @@ void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h)
     }
 }
 
-void RowUpscale::writeRow(int from, int to, uint8_t *out) const
+void RowUpscale::writeRow(int from, int to, int wy, uint8_t *out) const
 {
     const resize_rows::SplitPair rest{split_.base + from, split_.stepHigh + from, split_.stepLow + from};
-    resize_rows::blendSplit(rest, wy_, to - from, out);
+    resize_rows::blendSplit(rest, wy, to - from, out);
 }
 
 #else
@@ -113,10 +118,10 @@ void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h)
     }
 }
 
-void RowUpscale::writeRow(int from, int to, uint8_t *out) const
+void RowUpscale::writeRow(int from, int to, int wy, uint8_t *out) const
 {
     for (int i = from; i < to; ++i) {
-        out[i - from] = static_cast<uint8_t>((wy_ * bottom_[i] + (256 - wy_) * rows_[0][i] + 32768) >> 16);
+        out[i - from] = static_cast<uint8_t>((wy * bottom_[i] + (256 - wy) * rows_[0][i] + 32768) >> 16);
     }
 }
 

@@ -21,17 +21,19 @@ public:
     // the column taps are rebuilt only when the sizes change.
     void configure(Plane plane, int srcWidth, int srcRows, int dstWidth, int dstRows);
 
-    // Makes destination row j current: the source rows it blends are interpolated (a row
-    // already held is kept) and, on the vector unit, rearranged as a split pair. Source row
-    // y starts at src + y * stride.
+    // Makes the source row pair of destination row j current: its rows are interpolated (a
+    // row already held is kept) and, on the vector unit, rearranged as a split pair. Source
+    // row y starts at src + y * stride.
     void select(const uint8_t *src, int stride, int j);
+    // Whether destination row j blends the current pair, and its weight there.
+    bool usesCurrentPair(int j) const;
+    int weightOf(int j) const { return tapOf(j).w; }
 
-    // Bytes [from, to) of the current destination row, written to out[0, to - from).
-    void writeRow(int from, int to, uint8_t *out) const;
+    // Bytes [from, to) of the current pair blended with weight wy, written to out[0, to - from).
+    void writeRow(int from, int to, int wy, uint8_t *out) const;
 
     // Values per destination row (luma: columns; chroma: two per pair).
     int count() const { return count_; }
-    int weight() const { return wy_; }
     // Bytes held for tables and rows.
     size_t storageBytes() const { return (tapStore_.capacity() + rowStore_.capacity()) * sizeof(uint16_t); }
     // The current row pair split for the blend (vector build).
@@ -49,7 +51,6 @@ private:
     int held_[2] = {-1, -1};
     int pairRows_[2] = {-1, -1};
     const uint16_t *bottom_ = nullptr;  // the interpolated row y1 (rows_[0] holds y0)
-    int wy_ = 0;
     resize_rows::SplitPair split_{};
 };
 

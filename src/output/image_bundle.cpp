@@ -84,45 +84,75 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
     if (usableWeight(ctx.detailWeight)) {
         band.weight.configure(Plane::kLuma, ctx.detailWeight->width, ctx.detailWeight->height, frame.width,
                               frame.height);
-        if (band.weightRow.size() < static_cast<size_t>(frame.width)) {
-            band.weightRow.resize(frame.width);
+        if (band.weightRows.size() < 2 * static_cast<size_t>(frame.width)) {
+            band.weightRows.resize(2 * static_cast<size_t>(frame.width));
         }
     }
 }
 
-// Output rows of one band: luma, then chroma. The small images' chroma rows are addressed
-// with their luma stride, as the whole-picture resize does.
+namespace {
+
+// Output rows [first, end) of one plane from two upscales (and the weight's, if any), one or
+// two rows per pass: two when the next row blends the same source rows in every upscale.
+struct PlaneRows {
+    const uint8_t *s;
+    int32_t sStride;
+    uint8_t *out;
+    int32_t outStride;
+    int32_t width;
+};
+
+void addBackRows(const PlaneRows &p, RowUpscale &u1, const Image &small1, RowUpscale &u2, const Image &small2,
+                 int plane, RowUpscale *weight, const Image *weightImage, uint8_t *weightRows, int32_t first,
+                 int32_t end)
+{
+    for (int32_t y = first; y < end;) {
+        // Chroma rows of the small images are addressed with their luma stride, as the
+        // whole-picture resize does.
+        u1.select(small1.data[plane], small1.stride[0], y);
+        u2.select(small2.data[plane], small2.stride[0], y);
+        if (weight != nullptr) {
+            weight->select(weightImage->data[0], weightImage->stride[0], y);
+        }
+        const bool two = y + 1 < end && u1.usesCurrentPair(y + 1) && u2.usesCurrentPair(y + 1) &&
+                         (weight == nullptr || weight->usesCurrentPair(y + 1));
+        FinishRow rows[2];
+        const int count = two ? 2 : 1;
+        for (int r = 0; r < count; ++r) {
+            const int32_t row = y + r;
+            uint8_t *weightRow = nullptr;
+            if (weight != nullptr) {
+                weightRow = weightRows + static_cast<size_t>(r) * p.width;
+                weight->writeRow(0, p.width, weight->weightOf(row), weightRow);
+            }
+            rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
+                       weightRow, u1.weightOf(row), u2.weightOf(row)};
+        }
+        addBackUpscaledRows(u1, u2, rows, count, p.width);
+        y += count;
+    }
+}
+
+}  // namespace
+
+// Output rows of one band: luma, then chroma.
 void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
 {
     const Image &frame = *ctx.src, &before = *ctx.smallInput, &after = *ctx.smallWork;
     const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     Image &out = *output_;
-    for (int32_t y = band.first; y < band.end; ++y) {
-        band.before.select(before.data[0], before.stride[0], y);
-        band.after.select(after.data[0], after.stride[0], y);
-        const uint8_t *weightRow = nullptr;
-        if (weight != nullptr) {
-            band.weight.select(weight->data[0], weight->stride[0], y);
-            band.weight.writeRow(0, frame.width, band.weightRow.data());
-            weightRow = band.weightRow.data();
-        }
-        addBackUpscaledRow(frame.data[0] + static_cast<size_t>(y) * frame.stride[0], band.before, band.after,
-                           weightRow, out.data[0] + static_cast<size_t>(y) * out.stride[0], frame.width);
-    }
-    for (int32_t y = band.first / 2; y < band.end / 2; ++y) {
-        band.chromaBefore.select(before.data[1], before.stride[0], y);
-        band.chromaAfter.select(after.data[1], after.stride[0], y);
-        addBackUpscaledRow(frame.data[1] + static_cast<size_t>(y) * frame.stride[1], band.chromaBefore,
-                           band.chromaAfter, nullptr, out.data[1] + static_cast<size_t>(y) * out.stride[1],
-                           frame.width);
-    }
+    addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, band.before, before,
+                band.after, after, 0, weight != nullptr ? &band.weight : nullptr, weight, band.weightRows.data(),
+                band.first, band.end);
+    addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, band.chromaBefore, before,
+                band.chromaAfter, after, 1, nullptr, nullptr, nullptr, band.first / 2, band.end / 2);
 }
 
 size_t ImageBundle::scratchBytes() const
 {
     size_t bytes = 0;
     for (const Band &band : bands_) {
-        bytes += band.weightRow.capacity();
+        bytes += band.weightRows.capacity();
         for (const RowUpscale *u : {&band.before, &band.after, &band.weight, &band.chromaBefore, &band.chromaAfter}) {
             bytes += u->storageBytes();
         }

@@ -34,10 +34,10 @@ public:
 
 private:
     // The row state of one band of output rows: the upscales of the small picture before and
-    // after the changes (luma and chroma) and of the weight, and the weight row.
+    // after the changes (luma and chroma) and of the weight, and two upscaled weight rows.
     struct Band {
         RowUpscale before, after, weight, chromaBefore, chromaAfter;
-        std::vector<uint8_t> weightRow;
+        std::vector<uint8_t> weightRows;
         int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)
     };
     void prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end);

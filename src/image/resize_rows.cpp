@@ -123,13 +123,33 @@ inline uint8_t blendOne(int h0, int h1, int wy)
 
 }  // namespace
 
+#if defined(__aarch64__)
+// The taps of 8 columns picked by one table lookup from the 16 source bytes of their group.
+inline uint16x8_t tableUnits(const uint8_t *s, const ColumnTaps &taps, int i)
+{
+    const uint8x16_t bytes = vld1q_u8(s + taps.groupBase[i / 8]);
+    return vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(taps.tableIndex + 2 * i)));
+}
+#endif
+
 void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uint16_t *h0,
                      const uint8_t *s1, uint16_t *h1)
 {
     // Local copies: stores through h0 and h1 may alias the record.
     const uint16_t *x0 = taps.x0, *weights = taps.w;
     const int end = taps.vectorEnd;
-    for (int i = 0; i < end; i += 8) {
+    int i = 0;
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 8) {
+        const uint16x8_t w = vld1q_u16(weights + i);
+        vst1q_u16(h0 + i, lerpUnits(tableUnits(s0, local, i), w));
+        if (s1 != nullptr) {
+            vst1q_u16(h1 + i, lerpUnits(tableUnits(s1, local, i), w));
+        }
+    }
+#endif
+    for (; i < end; i += 8) {
         const uint16x8_t w = vld1q_u16(weights + i);
         vst1q_u16(h0 + i, lerpUnits(lumaUnits(s0, x0 + i), w));
         if (s1 != nullptr) {

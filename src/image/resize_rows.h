@@ -17,6 +17,12 @@ struct ColumnTaps {
     uint16_t *x1;
     uint16_t *w;
     int vectorEnd;
+    // Luma, on Arm: groups of 8 columns below tableEnd find both taps of every column among
+    // the 16 source bytes from groupBase[g] (g = column / 8), at the byte indices
+    // tableIndex[16 g + 2 k] (x0 - base) and [16 g + 2 k + 1] (x1 - base) of column 8 g + k.
+    uint16_t *groupBase;
+    uint8_t *tableIndex;
+    int tableEnd;
 };
 
 // Interpolates one or two source rows (s1 and h1 may be null) over `columns` columns.

@@ -33,6 +33,25 @@ void setTap(ColumnTaps &taps, int i, int x0, int x1, int w)
     taps.w[i] = static_cast<uint16_t>(x1 == x0 ? 0 : w);
 }
 
+// Table groups from the left while every tap of 8 columns lies within the 16 bytes from the
+// group's first left tap, and those bytes lie inside the source row.
+void findTableGroups(ColumnTaps &taps, int rowBytes)
+{
+    int g = 0;
+    for (; 8 * (g + 1) <= taps.vectorEnd; ++g) {
+        const int base = taps.x0[8 * g];
+        if (base + 16 > rowBytes || taps.x1[8 * g + 7] - base > 15) {
+            break;
+        }
+        taps.groupBase[g] = static_cast<uint16_t>(base);
+        for (int k = 0; k < 8; ++k) {
+            taps.tableIndex[16 * g + 2 * k] = static_cast<uint8_t>(taps.x0[8 * g + k] - base);
+            taps.tableIndex[16 * g + 2 * k + 1] = static_cast<uint8_t>(taps.x1[8 * g + k] - base);
+        }
+    }
+    taps.tableEnd = 8 * g;
+}
+
 }  // namespace
 
 RowTap lumaRowTap(int srcRows, int dstRows, int j)
@@ -64,6 +83,7 @@ void buildLumaColumns(ColumnTaps &taps, int srcWidth, int dstWidth)
         setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0)) * 256.0f));
     }
     findVectorEnd(taps, dstWidth, srcWidth, 1, 8);
+    findTableGroups(taps, srcWidth);
 }
 
 void buildChromaColumns(ColumnTaps &taps, int srcWidth, int pairs)
@@ -76,6 +96,7 @@ void buildChromaColumns(ColumnTaps &taps, int srcWidth, int pairs)
         setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0 / 2)) * 256.0f));
     }
     findVectorEnd(taps, pairs, 2 * (srcWidth / 2), 2, 4);
+    taps.tableEnd = 0;
 }
 
 }  // namespace zelto::resize_taps

@@ -20,13 +20,15 @@ void RowUpscale::configure(Plane plane, int srcWidth, int srcRows, int dstWidth,
     const int columns = plane == Plane::kLuma ? dstWidth : dstWidth / 2;
     count_ = plane == Plane::kLuma ? dstWidth : 2 * columns;
     const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(count_);
-    if (tapStore_.size() < 3 * n) {
-        tapStore_.resize(3 * n);
+    const size_t tapValues = 3 * n + n / 8 + n;  // x0, x1, w, group bases, table indices
+    if (tapStore_.size() < tapValues) {
+        tapStore_.resize(tapValues);
     }
     if (rowStore_.size() < 5 * v) {
         rowStore_.resize(5 * v);
     }
-    taps_ = {tapStore_.data(), tapStore_.data() + n, tapStore_.data() + 2 * n, 0};
+    uint16_t *t = tapStore_.data();
+    taps_ = {t, t + n, t + 2 * n, 0, t + 3 * n, reinterpret_cast<uint8_t *>(t + 3 * n + n / 8), 0};
     uint16_t *next = rowStore_.data();
     auto take = [&next, v] { return std::exchange(next, next + v); };
     rows_[0] = take();

@@ -45,8 +45,9 @@ int32_t addBackVector(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, co
 }
 
 template <bool Weighted>
-int32_t addBackUpscaledOne(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &row, int32_t n)
+int32_t addBackUpscaledOne(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowRecord, int32_t n)
 {
+    const FinishRow row = rowRecord;  // stores through row.out may alias the record
     const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
     const uint16x8_t w1 = vdupq_n_u16(static_cast<uint16_t>(row.wy1));
     const uint16x8_t w2 = vdupq_n_u16(static_cast<uint16_t>(row.wy2));
@@ -78,9 +79,11 @@ inline uint8x16_t blend16(const Split16 &p, uint16x8_t wy)
 }
 
 template <bool Weighted>
-int32_t addBackUpscaledTwo(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &a, const FinishRow &b,
+int32_t addBackUpscaledTwo(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowA, const FinishRow &rowB,
                            int32_t n)
 {
+    // Local copies: stores through the output rows may alias the records.
+    const FinishRow a = rowA, b = rowB;
     const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
     const uint16x8_t a1 = vdupq_n_u16(static_cast<uint16_t>(a.wy1)), a2 = vdupq_n_u16(static_cast<uint16_t>(a.wy2));
     const uint16x8_t b1 = vdupq_n_u16(static_cast<uint16_t>(b.wy1)), b2 = vdupq_n_u16(static_cast<uint16_t>(b.wy2));

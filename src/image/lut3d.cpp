@@ -44,13 +44,13 @@ Fractions fractionsOf(const uint8x16x3_t &px)
     return {vandq_u8(px.val[0], mask), vandq_u8(px.val[1], mask), vandq_u8(px.val[2], mask)};
 }
 
-// (sum + 8) >> 4; sums stay below 4096, so the addition cannot wrap.
-uint16x8_t round4(uint16x8_t sum) { return vshrq_n_u16(vaddq_u16(sum, vdupq_n_u16(8)), 4); }
+// (sum + 8) >> 4 as one rounding shift.
+uint16x8_t round4(uint16x8_t sum) { return vrshrq_n_u16(sum, 4); }
 
-// (a (16 - f) + b f + 8) >> 4 on 16-bit lanes.
-uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f)
+// (a (16 - f) + b f + 8) >> 4 on 16-bit lanes; nf = 16 - f.
+uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f, uint16x8_t nf)
 {
-    return round4(vmlaq_u16(vmulq_u16(a, vsubq_u16(vdupq_n_u16(16), f)), b, f));
+    return round4(vmlaq_u16(vmulq_u16(a, nf), b, f));
 }
 
 // Step along R from entries k (ek) to k + 1 (ek1), limited to 255 (a signed minimum, as the
@@ -64,46 +64,47 @@ uint16x8_t alongR(uint8x8_t ek, uint8x8_t ek1, uint8x8_t fk)
 // One output channel of 8 pixels from the entries of the four corner pairs.
 // ek[c], ek1[c]: entries k and k + 1 of corner c; half selects the pixels 0-7 or 8-15.
 template <bool kHigh>
-uint8x8_t interpolate(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+inline __attribute__((always_inline)) uint8x8_t interpolate(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
 {
     auto half = [](uint8x16_t v) { return kHigh ? vget_high_u8(v) : vget_low_u8(v); };
     const uint8x8_t fk = half(f.r);
-    const uint16x8_t fj = vmovl_u8(half(f.g));
-    const uint16x8_t fi = vmovl_u8(half(f.b));
+    const uint16x8_t fj = vmovl_u8(half(f.g)), nfj = vsubq_u16(vdupq_n_u16(16), fj);
+    const uint16x8_t fi = vmovl_u8(half(f.b)), nfi = vsubq_u16(vdupq_n_u16(16), fi);
     uint16x8_t v[4];
     for (int c = 0; c < 4; ++c) {
         v[c] = alongR(half(ek[c]), half(ek1[c]), fk);
     }
-    return vmovn_u16(lerp16(lerp16(v[0], v[1], fj), lerp16(v[2], v[3], fj), fi));
+    return vmovn_u16(lerp16(lerp16(v[0], v[1], fj, nfj), lerp16(v[2], v[3], fj, nfj), fi, nfi));
 }
 
-uint8x16_t interpolate16(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
 {
     return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
 }
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the corner loads split 8 bytes by shifting");
 
 void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
 {
     const uint8x16x3_t px = lanes::loadBgr16(src);
     uint16_t offsets[kGroup];
     entryOffsets(px, offsets);
-    // Entries k and k + 1 of every corner, 4 bytes each, so that a 4-way load splits them
-    // into B, G and R lanes.
-    uint32_t entryK[4][kGroup], entryK1[4][kGroup];
+    // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of 8
+    // pixels' records then gives per channel the entries k and k + 1 alternating, and an
+    // unzip of two such loads splits them for 16 pixels.
+    uint64_t records[4][kGroup];
     for (size_t p = 0; p < kGroup; ++p) {
+        const uint8_t *entry = table + 4 * static_cast<size_t>(offsets[p]);
         for (int c = 0; c < 4; ++c) {
-            uint64_t pair;
-            std::memcpy(&pair, table + 4 * (offsets[p] + kCornerOffset[c]), sizeof(pair));
-            entryK[c][p] = static_cast<uint32_t>(pair);
-            entryK1[c][p] = static_cast<uint32_t>(pair >> 32);
+            std::memcpy(&records[c][p], entry + 4 * kCornerOffset[c], sizeof(uint64_t));
         }
     }
     uint8x16x3_t k[4], k1[4];
     for (int c = 0; c < 4; ++c) {
-        k[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK[c]));
-        k1[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK1[c]));
+        const uint8x16x3_t first = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c]));
+        const uint8x16x3_t second = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c] + 8));
+        for (int ch = 0; ch < 3; ++ch) {
+            k[c].val[ch] = vuzp1q_u8(first.val[ch], second.val[ch]);
+            k1[c].val[ch] = vuzp2q_u8(first.val[ch], second.val[ch]);
+        }
     }
     const Fractions f = fractionsOf(px);
     uint8x16x3_t out;

@@ -22,23 +22,23 @@ namespace zelto {
 namespace {
 
 // Prefix sums of 16 bytes as two vectors of 8 u16 lanes (each sum stays below 2^16): the
-// first step adds each byte's left neighbour while widening, then the lanes shifted by 2, 4
-// (across both vectors) and 8.
+// first step adds each byte's left neighbour within its half while widening, then the lanes
+// shifted by 2 and 4 within each half; the upper half finally adds the lower half's total.
 struct Prefix16 {
     uint16x8_t lo, hi;
 };
 
 inline Prefix16 prefix16(uint8x16_t bytes)
 {
-    const uint8x16_t left = vextq_u8(vdupq_n_u8(0), bytes, 15);
+    const uint8x16_t left = vreinterpretq_u8_u64(vshlq_n_u64(vreinterpretq_u64_u8(bytes), 8));
     uint16x8_t lo = vaddl_u8(vget_low_u8(bytes), vget_low_u8(left));
     uint16x8_t hi = vaddl_high_u8(bytes, left);
     const uint16x8_t zero = vdupq_n_u16(0);
-    hi = vaddq_u16(hi, vextq_u16(lo, hi, 6));
     lo = vaddq_u16(lo, vextq_u16(zero, lo, 6));
-    hi = vaddq_u16(hi, vextq_u16(lo, hi, 4));
+    hi = vaddq_u16(hi, vextq_u16(zero, hi, 6));
     lo = vaddq_u16(lo, vextq_u16(zero, lo, 4));
-    return {lo, vaddq_u16(hi, lo)};
+    hi = vaddq_u16(hi, vextq_u16(zero, hi, 4));
+    return {lo, vaddq_u16(hi, vdupq_laneq_u16(lo, 7))};
 }
 
 // One row of the integral image: row[x + 1] = (sum of s[0..x]) + above[x + 1]. The running

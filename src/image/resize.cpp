@@ -39,13 +39,15 @@ struct Workspace {
     bool allocate(int columns, int values)
     {
         const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(values);
-        block.reset(new (std::nothrow) uint16_t[3 * n + n / 8 + n + 5 * v]);
+        const size_t bases = static_cast<size_t>(resize_taps::groupBaseCount(columns));
+        const size_t index = static_cast<size_t>(resize_taps::tableIndexBytes(columns)) / 2;
+        block.reset(new (std::nothrow) uint16_t[3 * n + bases + index + 5 * v]);
         if (!block) {
             return false;
         }
         uint16_t *next = block.get();
         auto take = [&next](size_t count) { return std::exchange(next, next + count); };
-        taps = {take(n), take(n), take(n), 0, take(n / 8), reinterpret_cast<uint8_t *>(take(n)), 0};
+        taps = {take(n), take(n), take(n), 0, take(bases), reinterpret_cast<uint8_t *>(take(index)), 0};
         rows[0] = take(v);
         rows[1] = take(v);
         split = {take(v), take(v), take(v)};

@@ -162,12 +162,39 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
     }
 }
 
+#if defined(__aarch64__)
+// The left (a) and right (b) pairs of 4 chroma columns, widened, by two table lookups from the
+// 16 source bytes of their group.
+inline void tableChromaUnits(const uint8_t *s, const ColumnTaps &taps, int i, uint16x8_t &a, uint16x8_t &b)
+{
+    const uint8x16_t bytes = vld1q_u8(s + taps.groupBase[i / 4]);
+    const uint8_t *index = taps.tableIndex + 8 * i;
+    a = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index)));
+    b = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index + 16)));
+}
+#endif
+
 void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uint16_t *h0,
                        const uint8_t *s1, uint16_t *h1)
 {
     const uint16_t *x0 = taps.x0, *weights = taps.w;
     const int end = taps.vectorEnd;
-    for (int i = 0; i < end; i += 4) {
+    int i = 0;
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 4) {
+        const uint16x4_t w4 = vld1_u16(weights + i);
+        const uint16x8_t w = vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
+        uint16x8_t a, b;
+        tableChromaUnits(s0, local, i, a, b);
+        vst1q_u16(h0 + 2 * i, lerp(a, b, w));
+        if (s1 != nullptr) {
+            tableChromaUnits(s1, local, i, a, b);
+            vst1q_u16(h1 + 2 * i, lerp(a, b, w));
+        }
+    }
+#endif
+    for (; i < end; i += 4) {
         const uint16x4_t w4 = vld1_u16(weights + i);
         const uint16x8_t w = vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
         uint16x8_t a, b;

@@ -52,6 +52,30 @@ void findTableGroups(ColumnTaps &taps, int rowBytes)
     taps.tableEnd = 8 * g;
 }
 
+// Chroma table groups of 4 pairs: both bytes of the left and right pairs of each within the
+// 16 bytes from the group's first left pair.
+void findChromaTableGroups(ColumnTaps &taps, int rowBytes)
+{
+    int g = 0;
+    for (; 4 * (g + 1) <= taps.vectorEnd; ++g) {
+        const int base = taps.x0[4 * g];
+        if (base + 16 > rowBytes || taps.x1[4 * g + 3] + 1 - base > 15) {
+            break;
+        }
+        taps.groupBase[g] = static_cast<uint16_t>(base);
+        uint8_t *index = taps.tableIndex + 32 * g;
+        for (int k = 0; k < 4; ++k) {
+            for (int byte = 0; byte < 2; ++byte) {
+                index[4 * k + 2 * byte] = static_cast<uint8_t>(taps.x0[4 * g + k] + byte - base);
+                index[16 + 4 * k + 2 * byte] = static_cast<uint8_t>(taps.x1[4 * g + k] + byte - base);
+                index[4 * k + 2 * byte + 1] = 0xFF;
+                index[16 + 4 * k + 2 * byte + 1] = 0xFF;
+            }
+        }
+    }
+    taps.tableEnd = 4 * g;
+}
+
 }  // namespace
 
 RowTap lumaRowTap(int srcRows, int dstRows, int j)
@@ -96,7 +120,7 @@ void buildChromaColumns(ColumnTaps &taps, int srcWidth, int pairs)
         setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0 / 2)) * 256.0f));
     }
     findVectorEnd(taps, pairs, 2 * (srcWidth / 2), 2, 4);
-    taps.tableEnd = 0;
+    findChromaTableGroups(taps, 2 * (srcWidth / 2));
 }
 
 }  // namespace zelto::resize_taps

@@ -18,11 +18,14 @@ RowTap lumaRowTap(int srcRows, int dstRows, int j);
 // Chroma rows: both taps clamped to the last chroma row only.
 RowTap chromaRowTap(int srcRows, int dstRows, int j);
 
-// Column taps of a luma row, dstWidth columns of a srcWidth-wide source; taps.groupBase and
-// taps.tableIndex hold room for (dstWidth / 8) and 2 dstWidth values.
+// Room the table groups of ColumnTaps need for n columns (luma) or pairs (chroma).
+inline int groupBaseCount(int n) { return n / 4 + 1; }
+inline int tableIndexBytes(int n) { return 8 * n; }
+
+// Column taps of a luma row, dstWidth columns of a srcWidth-wide source.
 void buildLumaColumns(resize_rows::ColumnTaps &taps, int srcWidth, int dstWidth);
 // Chroma taps as byte offsets of pairs, `pairs` destination pairs of a srcWidth-wide picture;
-// the right tap is clamped to the last pair. No table groups.
+// the right tap is clamped to the last pair.
 void buildChromaColumns(resize_rows::ColumnTaps &taps, int srcWidth, int pairs);
 
 }  // namespace zelto::resize_taps

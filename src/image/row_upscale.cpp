@@ -20,15 +20,16 @@ void RowUpscale::configure(Plane plane, int srcWidth, int srcRows, int dstWidth,
     const int columns = plane == Plane::kLuma ? dstWidth : dstWidth / 2;
     count_ = plane == Plane::kLuma ? dstWidth : 2 * columns;
     const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(count_);
-    const size_t tapValues = 3 * n + n / 8 + n;  // x0, x1, w, group bases, table indices
-    if (tapStore_.size() < tapValues) {
-        tapStore_.resize(tapValues);
+    const size_t bases = static_cast<size_t>(resize_taps::groupBaseCount(columns));
+    const size_t index = static_cast<size_t>(resize_taps::tableIndexBytes(columns)) / 2;
+    if (tapStore_.size() < 3 * n + bases + index) {  // x0, x1, w, group bases, table indices
+        tapStore_.resize(3 * n + bases + index);
     }
     if (rowStore_.size() < 5 * v) {
         rowStore_.resize(5 * v);
     }
     uint16_t *t = tapStore_.data();
-    taps_ = {t, t + n, t + 2 * n, 0, t + 3 * n, reinterpret_cast<uint8_t *>(t + 3 * n + n / 8), 0};
+    taps_ = {t, t + n, t + 2 * n, 0, t + 3 * n, reinterpret_cast<uint8_t *>(t + 3 * n + bases), 0};
     uint16_t *next = rowStore_.data();
     auto take = [&next, v] { return std::exchange(next, next + v); };
     rows_[0] = take();

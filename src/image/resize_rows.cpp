@@ -100,13 +100,13 @@ struct Split8 {
 
 inline Split8 split8(uint16x8_t h0, uint16x8_t h1)
 {
-    const uint16x8_t mask = vdupq_n_u16(0xFF);
-    const uint16x8_t lo0 = vandq_u16(h0, mask), lo1 = vandq_u16(h1, mask);
+    // D = h1 - h0 wraps to 16 bits; its low byte is D mod 256, and its high byte is
+    // floor(D / 256) mod 256, completed to 16 bits by the sign (h0 > h1: high byte 0xFF).
+    const uint16x8_t d = vsubq_u16(h1, h0);
     Split8 s;
     s.base = vaddq_u16(h0, vdupq_n_u16(128));
-    s.stepLow = vandq_u16(vsubq_u16(lo1, lo0), mask);
-    // (h1 >> 8) - (h0 >> 8), less one where the low bytes borrow (the comparison gives -1).
-    s.stepHigh = vaddq_u16(vsubq_u16(vshrq_n_u16(h1, 8), vshrq_n_u16(h0, 8)), vcltq_u16(lo1, lo0));
+    s.stepLow = vandq_u16(d, vdupq_n_u16(0xFF));
+    s.stepHigh = vsraq_n_u16(vandq_u16(vcgtq_u16(h0, h1), vdupq_n_u16(0xFF00)), d, 8);
     return s;
 }
 

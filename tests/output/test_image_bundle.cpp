@@ -326,6 +326,26 @@ TEST_F(Bundle, UniformChromaShiftReachesTheOutput)
     }
 }
 
+// A frame under 8 rows gets small images without rows (or none): nothing to upscale, so the
+// frame keeps what the retouch wrote, and nothing outside the small images is read.
+TEST_F(Bundle, SmallImagesWithoutRowsLeaveTheRetouchedFrame)
+{
+    std::mt19937 rng(8);
+    GuardedImage src(30, 4, 30, kZEImageFormat_NV21), dst(30, 4, 30, kZEImageFormat_NV21);
+    src.plane0.fillRandom(rng);
+    src.plane1.fillRandom(rng);
+    bundle_.stage(&src.image, &dst.image, &ctx_);
+    std::memcpy(dst.image.data[0], src.image.data[0], dst.plane0.size());
+    std::memcpy(dst.image.data[1], src.image.data[1], dst.plane1.size());
+    const Bytes luma = planeBytes(dst.plane0), chroma = planeBytes(dst.plane1);
+    std::swap(ctx_.src, ctx_.dst);
+    ctx_.processed = true;
+    bundle_.finish(&ctx_);
+    EXPECT_EQ(planeBytes(dst.plane0), luma);
+    EXPECT_EQ(planeBytes(dst.plane1), chroma);
+    EXPECT_TRUE(logContains(kLogError, "glimra", "add detail skipped, small images are missing"));
+}
+
 // The finish keeps a few rows per band, not pictures of the frame's size, and its memory does
 // not grow again for a frame of the same or a smaller size.
 TEST_F(Bundle, RowScratchStaysFarBelowTheFrameAndDoesNotGrowAgain)

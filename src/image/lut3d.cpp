@@ -82,38 +82,52 @@ inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t 
     return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
 }
 
-void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+// Along R for 8 pixels from their corner records split by channel: lanes 2p and 2p + 1 hold
+// entries k and k + 1 of pixel p, weights the matching 16 - fk and fk; adding the products
+// pairwise gives the blend.
+inline uint16x8_t alongRPairs(uint8x16_t entries, uint8x16_t weights)
 {
-    const uint8x16x3_t px = lanes::loadBgr16(src);
-    uint16_t offsets[kGroup];
-    entryOffsets(px, offsets);
-    // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of 8
-    // pixels' records then gives per channel the entries k and k + 1 alternating, and an
-    // unzip of two such loads splits them for 16 pixels.
-    uint64_t records[4][kGroup];
-    for (size_t p = 0; p < kGroup; ++p) {
-        const uint8_t *entry = table + 4 * static_cast<size_t>(offsets[p]);
+    const uint16x8_t sums = vpaddq_u16(vmull_u8(vget_low_u8(entries), vget_low_u8(weights)),
+                                       vmull_high_u8(entries, weights));
+    return vreinterpretq_u16_s16(vminq_s16(vreinterpretq_s16_u16(round4(sums)), vdupq_n_s16(255)));
+}
+
+// 8 pixels at a time, so that the corner values of all three channels stay in registers.
+void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+{
+    const uint8x8x3_t px = lanes::loadBgr8(src);
+    const uint16x8_t offsets = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
+                                        vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
+    uint16_t offset[8];
+    vst1q_u16(offset, offsets);
+    // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of the
+    // 8 records of a corner splits them by channel.
+    uint64_t records[4][8];
+    for (int p = 0; p < 8; ++p) {
+        const uint8_t *entry = table + 4 * static_cast<size_t>(offset[p]);
         for (int c = 0; c < 4; ++c) {
             std::memcpy(&records[c][p], entry + 4 * kCornerOffset[c], sizeof(uint64_t));
         }
     }
-    uint8x16x3_t k[4], k1[4];
+    const uint8x8_t mask = vdup_n_u8(15);
+    const uint8x8_t fk = vand_u8(px.val[2], mask);
+    const uint8x8x2_t kWeights = vzip_u8(vsub_u8(vdup_n_u8(16), fk), fk);
+    const uint8x16_t weights = vcombine_u8(kWeights.val[0], kWeights.val[1]);
+    const uint16x8_t sixteen = vdupq_n_u16(16);
+    const uint16x8_t fj = vmovl_u8(vand_u8(px.val[1], mask)), nfj = vsubq_u16(sixteen, fj);
+    const uint16x8_t fi = vmovl_u8(vand_u8(px.val[0], mask)), nfi = vsubq_u16(sixteen, fi);
+    uint16x8_t v[4][3];
     for (int c = 0; c < 4; ++c) {
-        const uint8x16x3_t first = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c]));
-        const uint8x16x3_t second = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c] + 8));
+        const uint8x16x3_t entries = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c]));
         for (int ch = 0; ch < 3; ++ch) {
-            k[c].val[ch] = vuzp1q_u8(first.val[ch], second.val[ch]);
-            k1[c].val[ch] = vuzp2q_u8(first.val[ch], second.val[ch]);
+            v[c][ch] = alongRPairs(entries.val[ch], weights);
         }
     }
-    const Fractions f = fractionsOf(px);
-    uint8x16x3_t out;
+    uint8x8x3_t out;
     for (int ch = 0; ch < 3; ++ch) {
-        const uint8x16_t ek[4] = {k[0].val[ch], k[1].val[ch], k[2].val[ch], k[3].val[ch]};
-        const uint8x16_t ek1[4] = {k1[0].val[ch], k1[1].val[ch], k1[2].val[ch], k1[3].val[ch]};
-        out.val[ch] = interpolate16(ek, ek1, f);
+        out.val[ch] = vmovn_u16(lerp16(lerp16(v[0][ch], v[1][ch], fj, nfj), lerp16(v[2][ch], v[3][ch], fj, nfj), fi, nfi));
     }
-    lanes::storeBgr16(dst, out);
+    lanes::storeBgr8(dst, out);
 }
 
 void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
@@ -148,9 +162,9 @@ size_t pixelCount(int32_t width, int32_t height)
 void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
 {
     const size_t n = pixelCount(width, height);
-    const size_t whole = n - n % kGroup;
-    for (size_t p = 0; p < whole; p += kGroup) {
-        lutGroup(src + 3 * p, dst + 3 * p, table);
+    const size_t whole = n - n % 8;
+    for (size_t p = 0; p < whole; p += 8) {
+        lutGroup8(src + 3 * p, dst + 3 * p, table);
     }
     applyLut3dRef(src + 3 * whole, dst + 3 * whole, table, static_cast<int32_t>(n - whole), 1);
 }

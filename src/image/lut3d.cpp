@@ -53,12 +53,12 @@ uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f, uint16x8_t nf)
     return round4(vmlaq_u16(vmulq_u16(a, nf), b, f));
 }
 
-// Step along R from entries k (ek) to k + 1 (ek1), limited to 255 (a signed minimum, as the
-// lanes are far below 32768; SSE2 has that one as an instruction).
+// Step along R from entries k (ek) to k + 1 (ek1). The formula limits it to 255, but with
+// entries of at most 255 the rounded blend is at most (16 * 255 + 8) >> 4 = 255 already, so
+// the limit never acts and is left out.
 uint16x8_t alongR(uint8x8_t ek, uint8x8_t ek1, uint8x8_t fk)
 {
-    const uint16x8_t v = round4(vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk));
-    return vreinterpretq_u16_s16(vminq_s16(vreinterpretq_s16_u16(v), vdupq_n_s16(255)));
+    return round4(vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk));
 }
 
 // One output channel of 8 pixels from the entries of the four corner pairs.
@@ -84,27 +84,26 @@ inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t 
 
 // Along R for 8 pixels from their corner records split by channel: lanes 2p and 2p + 1 hold
 // entries k and k + 1 of pixel p, weights the matching 16 - fk and fk; adding the products
-// pairwise gives the blend.
+// pairwise gives the blend (no limit needed, as in alongR).
 inline uint16x8_t alongRPairs(uint8x16_t entries, uint8x16_t weights)
 {
-    const uint16x8_t sums = vpaddq_u16(vmull_u8(vget_low_u8(entries), vget_low_u8(weights)),
-                                       vmull_high_u8(entries, weights));
-    return vreinterpretq_u16_s16(vminq_s16(vreinterpretq_s16_u16(round4(sums)), vdupq_n_s16(255)));
+    return round4(vpaddq_u16(vmull_u8(vget_low_u8(entries), vget_low_u8(weights)), vmull_high_u8(entries, weights)));
 }
 
 // 8 pixels at a time, so that the corner values of all three channels stay in registers.
-void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
 {
     const uint8x8x3_t px = lanes::loadBgr8(src);
-    const uint16x8_t offsets = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
+    // Byte offsets 4 (289 i + 17 j + k) of the pixels' first corner (below 2^16).
+    const uint16x8_t entries = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
                                         vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
     uint16_t offset[8];
-    vst1q_u16(offset, offsets);
+    vst1q_u16(offset, vshlq_n_u16(entries, 2));
     // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of the
     // 8 records of a corner splits them by channel.
     uint64_t records[4][8];
     for (int p = 0; p < 8; ++p) {
-        const uint8_t *entry = table + 4 * static_cast<size_t>(offset[p]);
+        const uint8_t *entry = table + offset[p];
         for (int c = 0; c < 4; ++c) {
             std::memcpy(&records[c][p], entry + 4 * kCornerOffset[c], sizeof(uint64_t));
         }
@@ -125,7 +124,9 @@ void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
     }
     uint8x8x3_t out;
     for (int ch = 0; ch < 3; ++ch) {
-        out.val[ch] = vmovn_u16(lerp16(lerp16(v[0][ch], v[1][ch], fj, nfj), lerp16(v[2][ch], v[3][ch], fj, nfj), fi, nfi));
+        // The last step rounds and narrows in one instruction.
+        const uint16x8_t w0 = lerp16(v[0][ch], v[1][ch], fj, nfj), w1 = lerp16(v[2][ch], v[3][ch], fj, nfj);
+        out.val[ch] = vrshrn_n_u16(vmlaq_u16(vmulq_u16(w0, nfi), w1, fi), 4);
     }
     lanes::storeBgr8(dst, out);
 }

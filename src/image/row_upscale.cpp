@@ -12,22 +12,24 @@ void RowUpscale::configure(Plane plane, int srcWidth, int srcRows, int dstWidth,
         held_[0] = held_[1] = pairRows_[0] = pairRows_[1] = -1;
         return;
     }
-    plane_ = plane;
-    srcWidth_ = srcWidth;
-    srcRows_ = srcRows;
-    dstWidth_ = dstWidth;
-    dstRows_ = dstRows;
     const int columns = plane == Plane::kLuma ? dstWidth : dstWidth / 2;
-    count_ = plane == Plane::kLuma ? dstWidth : 2 * columns;
-    const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(count_);
+    const int count = plane == Plane::kLuma ? dstWidth : 2 * columns;
+    const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(count);
     const size_t bases = static_cast<size_t>(resize_taps::groupBaseCount(columns));
     const size_t index = static_cast<size_t>(resize_taps::tableIndexBytes(columns)) / 2;
+    // Memory first: if it cannot grow, the sizes stay those of the last configuration.
     if (tapStore_.size() < 3 * n + bases + index) {  // x0, x1, w, group bases, table indices
         tapStore_.resize(3 * n + bases + index);
     }
     if (rowStore_.size() < 5 * v) {
         rowStore_.resize(5 * v);
     }
+    plane_ = plane;
+    srcWidth_ = srcWidth;
+    srcRows_ = srcRows;
+    dstWidth_ = dstWidth;
+    dstRows_ = dstRows;
+    count_ = count;
     uint16_t *t = tapStore_.data();
     taps_ = {t, t + n, t + 2 * n, 0, t + 3 * n, reinterpret_cast<uint8_t *>(t + 3 * n + bases), 0};
     uint16_t *next = rowStore_.data();

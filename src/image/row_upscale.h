@@ -32,8 +32,6 @@ public:
     // Bytes [from, to) of the current pair blended with weight wy, written to out[0, to - from).
     void writeRow(int from, int to, int wy, uint8_t *out) const;
 
-    // Values per destination row (luma: columns; chroma: two per pair).
-    int count() const { return count_; }
     // Bytes held for tables and rows.
     size_t storageBytes() const { return (tapStore_.capacity() + rowStore_.capacity()) * sizeof(uint16_t); }
     // The current row pair split for the blend (vector build).

@@ -1,5 +1,7 @@
 #include "output/image_bundle.h"
 
+#include <new>
+
 #include "core/log.h"
 #include "image/image.h"
 #include "output/add_back.h"
@@ -65,8 +67,18 @@ void ImageBundle::finish(FrameContext *ctx)
         return;
     }
     const FrameContext *shared = ctx;
-    pool_->submit([this, shared] { finishBand(*shared, bands_[1]); });
+    bool queued = false;
+    try {
+        pool_->submit([this, shared] { finishBand(*shared, bands_[1]); });
+        queued = true;
+    } catch (const std::bad_alloc &) {
+        GLM_LOGE("add detail on one thread, the worker's queue is out of memory");
+    }
     finishBand(*ctx, bands_[0]);
+    if (!queued) {
+        finishBand(*ctx, bands_[1]);
+        return;
+    }
     pool_->submitAndWait([] {}, 0);
 }
 

@@ -1,7 +1,8 @@
-// The detail add-back (ImageBundle::finish: two 4:2:0 upscales, an optional weight upscale and
-// the add-back itself) beside a plain memcpy of the frame's luma and chroma planes, the bare
-// memory traffic of the same bytes. The add-back alone is timed too, to show what the
-// upscales cost.
+// The detail add-back (ImageBundle::finish: output rows made from the small images' rows, on
+// one thread and on two with the handle's worker) beside a plain memcpy of the frame's luma
+// and chroma planes, the bare memory traffic of the same bytes, with the frame in cache and
+// cold (each copy to and from frames not touched since the cache was filled by others). The
+// add-back over stored full-size upscales is timed too, to show what the upscales cost.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "image/resize.h"
 #include "output/add_back.h"
 #include "output/image_bundle.h"
+#include "pool/worker_pool.h"
 
 using namespace zelto;
 
@@ -70,6 +72,21 @@ void BM_Finish(benchmark::State &state)
     setBytes(state, *scene.frame);
 }
 
+// The same with the handle's worker taking half of the rows.
+void BM_FinishTwoThreads(benchmark::State &state)
+{
+    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0);
+    WorkerPool pool("bench");
+    pool.start();
+    scene.bundle.setPool(&pool);
+    for (auto _ : state) {
+        scene.bundle.finish(&scene.ctx);
+        benchmark::ClobberMemory();
+    }
+    pool.stop();
+    setBytes(state, *scene.frame);
+}
+
 // The add-back rows of both planes over upscaled pictures made once.
 void BM_AddBackOnly(benchmark::State &state)
 {
@@ -122,6 +139,26 @@ void BM_MemcpyPlanes(benchmark::State &state)
     releaseImage(dst);
 }
 
+// A copy between frames that are cold: 16 pairs of frames (at least 96 MB at 1080p and 576 MB
+// at 4000 x 3000), copied in turn, so each has left the cache by the time it comes back.
+void BM_MemcpyPlanesCold(benchmark::State &state)
+{
+    const int32_t width = static_cast<int32_t>(state.range(0));
+    const int32_t height = static_cast<int32_t>(state.range(1));
+    const size_t luma = static_cast<size_t>(width) * height;
+    constexpr int kPairs = 16;
+    std::vector<std::vector<uint8_t>> frames(2 * kPairs, std::vector<uint8_t>(luma * 3 / 2, 7));
+    int next = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> &src = frames[2 * next], &dst = frames[2 * next + 1];
+        std::memcpy(dst.data(), src.data(), luma);
+        std::memcpy(dst.data() + luma, src.data() + luma, luma / 2);
+        benchmark::ClobberMemory();
+        next = (next + 1) % kPairs;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(luma * 3 / 2));
+}
+
 void frameSizes(benchmark::internal::Benchmark *b)
 {
     for (int weighted : {0, 1}) {
@@ -132,8 +169,10 @@ void frameSizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_Finish)->Apply(frameSizes);
+BENCHMARK(BM_FinishTwoThreads)->Apply(frameSizes)->UseRealTime();
 BENCHMARK(BM_AddBackOnly)->Apply(frameSizes);
 BENCHMARK(BM_MemcpyPlanes)->Args({1920, 1080})->Args({4000, 3000})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyPlanesCold)->Args({1920, 1080})->Args({4000, 3000})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -121,6 +121,7 @@ BeautyHandle *zeltoGlimraCreate(void)
         handle->frameDumper = std::make_unique<FrameDumper>();
         handle->imageBundle = std::make_unique<ImageBundle>(8);
         handle->workerPool = std::make_unique<WorkerPool>("glimra");
+        handle->imageBundle->setPool(handle->workerPool.get());
         return handle.release();
     } catch (...) {
         GLM_LOGE("create handle failed, out of memory");

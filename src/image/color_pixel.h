@@ -50,12 +50,21 @@ inline float bgrToV(const uint8_t *p, const ChromaCoeffs &c)
     return 0.5f * p[2] - c.gToV * p[1] - c.bToV * p[0] + 128.0f;
 }
 
-// Writes Y of the 2 x 2 block at top (and the row below, stride bytes on) and returns its
-// chroma pair. The four U' are summed down each column first, then across:
-// (top-left + bottom-left) + (top-right + bottom-right), the order the vector code uses.
+// Chroma pair of the 2 x 2 block at top (and the row below, stride bytes on). The four U' are
+// summed down each column first, then across: (top-left + bottom-left) + (top-right +
+// bottom-right), the order the vector code uses.
 struct ChromaPair {
     uint8_t u, v;
 };
+inline ChromaPair bgrBlockChroma(const uint8_t *top, int32_t bgrStride, const ChromaCoeffs &c)
+{
+    const uint8_t *bottom = top + bgrStride;
+    const float u = (bgrToU(top, c) + bgrToU(bottom, c)) + (bgrToU(top + 3, c) + bgrToU(bottom + 3, c));
+    const float v = (bgrToV(top, c) + bgrToV(bottom, c)) + (bgrToV(top + 3, c) + bgrToV(bottom + 3, c));
+    return {roundToByte(u * 0.25f), roundToByte(v * 0.25f)};
+}
+
+// Writes Y of the 2 x 2 block at top and returns its chroma pair.
 inline ChromaPair bgrBlockToYuv(const uint8_t *top, int32_t bgrStride, uint8_t *yTop,
                                 uint8_t *yBottom, const ChromaCoeffs &c)
 {
@@ -64,9 +73,7 @@ inline ChromaPair bgrBlockToYuv(const uint8_t *top, int32_t bgrStride, uint8_t *
     yTop[1] = bgrToLuma(top + 3);
     yBottom[0] = bgrToLuma(bottom);
     yBottom[1] = bgrToLuma(bottom + 3);
-    const float u = (bgrToU(top, c) + bgrToU(bottom, c)) + (bgrToU(top + 3, c) + bgrToU(bottom + 3, c));
-    const float v = (bgrToV(top, c) + bgrToV(bottom, c)) + (bgrToV(top + 3, c) + bgrToV(bottom + 3, c));
-    return {roundToByte(u * 0.25f), roundToByte(v * 0.25f)};
+    return bgrBlockChroma(top, bgrStride, c);
 }
 
 }  // namespace zelto::colorpx

@@ -21,40 +21,45 @@
 namespace zelto {
 namespace {
 
-// Widens the 8 u16 lanes of v to two vectors of 4 int32 lanes.
-inline int32x4_t widenLow(uint16x8_t v) { return vreinterpretq_s32_u16(vzip1q_u16(v, vdupq_n_u16(0))); }
-inline int32x4_t widenHigh(uint16x8_t v) { return vreinterpretq_s32_u16(vzip2q_u16(v, vdupq_n_u16(0))); }
+// Prefix sums of 16 bytes as two vectors of 8 u16 lanes (each sum stays below 2^16): the
+// first step adds each byte's left neighbour within its half while widening, then the lanes
+// shifted by 2 and 4 within each half; the upper half finally adds the lower half's total.
+struct Prefix16 {
+    uint16x8_t lo, hi;
+};
 
-// Prefix sums of 8 u16 lanes (each sum stays below 2^16): add the lanes shifted by 1, 2, 4.
-inline uint16x8_t prefix8(uint16x8_t v)
+inline Prefix16 prefix16(uint8x16_t bytes)
 {
+    const uint8x16_t left = vreinterpretq_u8_u64(vshlq_n_u64(vreinterpretq_u64_u8(bytes), 8));
+    uint16x8_t lo = vaddl_u8(vget_low_u8(bytes), vget_low_u8(left));
+    uint16x8_t hi = vaddl_high_u8(bytes, left);
     const uint16x8_t zero = vdupq_n_u16(0);
-    v = vaddq_u16(v, vextq_u16(zero, v, 7));
-    v = vaddq_u16(v, vextq_u16(zero, v, 6));
-    return vaddq_u16(v, vextq_u16(zero, v, 4));
+    lo = vaddq_u16(lo, vextq_u16(zero, lo, 6));
+    hi = vaddq_u16(hi, vextq_u16(zero, hi, 6));
+    lo = vaddq_u16(lo, vextq_u16(zero, lo, 4));
+    hi = vaddq_u16(hi, vextq_u16(zero, hi, 4));
+    return {lo, vaddq_u16(hi, vdupq_laneq_u16(lo, 7))};
 }
 
 // One row of the integral image: row[x + 1] = (sum of s[0..x]) + above[x + 1]. The running
-// sum of the row is the only value carried from one step to the next.
+// sum of the row is the only value carried from one step to the next; it is added to the
+// row above before the step's own sums, which widen on the way in.
 void integralRow(const uint8_t *s, int w, const int32_t *above, int32_t *row)
 {
     row[0] = 0;
-    const uint8x16_t zero = vdupq_n_u8(0);
-    int32x4_t carry = vdupq_n_s32(0);
+    uint32x4_t carry = vdupq_n_u32(0);
+    const uint32_t *up = reinterpret_cast<const uint32_t *>(above) + 1;
+    uint32_t *out = reinterpret_cast<uint32_t *>(row) + 1;
     int x = 0;
     for (; x + 16 <= w; x += 16) {
-        const uint8x16_t bytes = vld1q_u8(s + x);
-        const uint16x8_t lo = prefix8(vreinterpretq_u16_u8(vzip1q_u8(bytes, zero)));
-        uint16x8_t hi = prefix8(vreinterpretq_u16_u8(vzip2q_u8(bytes, zero)));
-        hi = vaddq_u16(hi, vdupq_laneq_u16(lo, 7));
-        const int32x4_t sums[4] = {widenLow(lo), widenHigh(lo), widenLow(hi), widenHigh(hi)};
-        for (int k = 0; k < 4; ++k) {
-            const int32x4_t above4 = vld1q_s32(above + x + 1 + 4 * k);
-            vst1q_s32(row + x + 1 + 4 * k, vaddq_s32(vaddq_s32(sums[k], carry), above4));
-        }
-        carry = vaddq_s32(carry, vdupq_laneq_s32(sums[3], 3));
+        const Prefix16 p = prefix16(vld1q_u8(s + x));
+        vst1q_u32(out + x, vaddw_u16(vaddq_u32(vld1q_u32(up + x), carry), vget_low_u16(p.lo)));
+        vst1q_u32(out + x + 4, vaddw_high_u16(vaddq_u32(vld1q_u32(up + x + 4), carry), p.lo));
+        vst1q_u32(out + x + 8, vaddw_u16(vaddq_u32(vld1q_u32(up + x + 8), carry), vget_low_u16(p.hi)));
+        vst1q_u32(out + x + 12, vaddw_high_u16(vaddq_u32(vld1q_u32(up + x + 12), carry), p.hi));
+        carry = vaddw_u16(carry, vget_low_u16(vdupq_laneq_u16(p.hi, 7)));
     }
-    int32_t sum = vgetq_lane_s32(carry, 0);
+    int32_t sum = static_cast<int32_t>(vgetq_lane_u32(carry, 0));
     for (; x < w; ++x) {
         sum += s[x];
         row[x + 1] = sum + above[x + 1];

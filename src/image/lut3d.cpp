@@ -44,75 +44,91 @@ Fractions fractionsOf(const uint8x16x3_t &px)
     return {vandq_u8(px.val[0], mask), vandq_u8(px.val[1], mask), vandq_u8(px.val[2], mask)};
 }
 
-// (sum + 8) >> 4; sums stay below 4096, so the addition cannot wrap.
-uint16x8_t round4(uint16x8_t sum) { return vshrq_n_u16(vaddq_u16(sum, vdupq_n_u16(8)), 4); }
+// (sum + 8) >> 4 as one rounding shift.
+uint16x8_t round4(uint16x8_t sum) { return vrshrq_n_u16(sum, 4); }
 
-// (a (16 - f) + b f + 8) >> 4 on 16-bit lanes.
-uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f)
+// (a (16 - f) + b f + 8) >> 4 on 16-bit lanes; nf = 16 - f.
+uint16x8_t lerp16(uint16x8_t a, uint16x8_t b, uint16x8_t f, uint16x8_t nf)
 {
-    return round4(vmlaq_u16(vmulq_u16(a, vsubq_u16(vdupq_n_u16(16), f)), b, f));
+    return round4(vmlaq_u16(vmulq_u16(a, nf), b, f));
 }
 
-// Step along R from entries k (ek) to k + 1 (ek1), limited to 255 (a signed minimum, as the
-// lanes are far below 32768; SSE2 has that one as an instruction).
+// Step along R from entries k (ek) to k + 1 (ek1). The formula limits it to 255, but with
+// entries of at most 255 the rounded blend is at most (16 * 255 + 8) >> 4 = 255 already, so
+// the limit never acts and is left out.
 uint16x8_t alongR(uint8x8_t ek, uint8x8_t ek1, uint8x8_t fk)
 {
-    const uint16x8_t v = round4(vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk));
-    return vreinterpretq_u16_s16(vminq_s16(vreinterpretq_s16_u16(v), vdupq_n_s16(255)));
+    return round4(vmlal_u8(vmull_u8(ek, vsub_u8(vdup_n_u8(16), fk)), ek1, fk));
 }
 
 // One output channel of 8 pixels from the entries of the four corner pairs.
 // ek[c], ek1[c]: entries k and k + 1 of corner c; half selects the pixels 0-7 or 8-15.
 template <bool kHigh>
-uint8x8_t interpolate(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+inline __attribute__((always_inline)) uint8x8_t interpolate(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
 {
     auto half = [](uint8x16_t v) { return kHigh ? vget_high_u8(v) : vget_low_u8(v); };
     const uint8x8_t fk = half(f.r);
-    const uint16x8_t fj = vmovl_u8(half(f.g));
-    const uint16x8_t fi = vmovl_u8(half(f.b));
+    const uint16x8_t fj = vmovl_u8(half(f.g)), nfj = vsubq_u16(vdupq_n_u16(16), fj);
+    const uint16x8_t fi = vmovl_u8(half(f.b)), nfi = vsubq_u16(vdupq_n_u16(16), fi);
     uint16x8_t v[4];
     for (int c = 0; c < 4; ++c) {
         v[c] = alongR(half(ek[c]), half(ek1[c]), fk);
     }
-    return vmovn_u16(lerp16(lerp16(v[0], v[1], fj), lerp16(v[2], v[3], fj), fi));
+    return vmovn_u16(lerp16(lerp16(v[0], v[1], fj, nfj), lerp16(v[2], v[3], fj, nfj), fi, nfi));
 }
 
-uint8x16_t interpolate16(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
+inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t ek[4], const uint8x16_t ek1[4], const Fractions &f)
 {
     return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the corner loads split 8 bytes by shifting");
-
-void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+// Along R for 8 pixels from their corner records split by channel: lanes 2p and 2p + 1 hold
+// entries k and k + 1 of pixel p, weights the matching 16 - fk and fk; adding the products
+// pairwise gives the blend (no limit needed, as in alongR).
+inline uint16x8_t alongRPairs(uint8x16_t entries, uint8x16_t weights)
 {
-    const uint8x16x3_t px = lanes::loadBgr16(src);
-    uint16_t offsets[kGroup];
-    entryOffsets(px, offsets);
-    // Entries k and k + 1 of every corner, 4 bytes each, so that a 4-way load splits them
-    // into B, G and R lanes.
-    uint32_t entryK[4][kGroup], entryK1[4][kGroup];
-    for (size_t p = 0; p < kGroup; ++p) {
+    return round4(vpaddq_u16(vmull_u8(vget_low_u8(entries), vget_low_u8(weights)), vmull_high_u8(entries, weights)));
+}
+
+// 8 pixels at a time, so that the corner values of all three channels stay in registers.
+inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+{
+    const uint8x8x3_t px = lanes::loadBgr8(src);
+    // Byte offsets 4 (289 i + 17 j + k) of the pixels' first corner (below 2^16).
+    const uint16x8_t entries = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
+                                        vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
+    uint16_t offset[8];
+    vst1q_u16(offset, vshlq_n_u16(entries, 2));
+    // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of the
+    // 8 records of a corner splits them by channel.
+    uint64_t records[4][8];
+    for (int p = 0; p < 8; ++p) {
+        const uint8_t *entry = table + offset[p];
         for (int c = 0; c < 4; ++c) {
-            uint64_t pair;
-            std::memcpy(&pair, table + 4 * (offsets[p] + kCornerOffset[c]), sizeof(pair));
-            entryK[c][p] = static_cast<uint32_t>(pair);
-            entryK1[c][p] = static_cast<uint32_t>(pair >> 32);
+            std::memcpy(&records[c][p], entry + 4 * kCornerOffset[c], sizeof(uint64_t));
         }
     }
-    uint8x16x3_t k[4], k1[4];
+    const uint8x8_t mask = vdup_n_u8(15);
+    const uint8x8_t fk = vand_u8(px.val[2], mask);
+    const uint8x8x2_t kWeights = vzip_u8(vsub_u8(vdup_n_u8(16), fk), fk);
+    const uint8x16_t weights = vcombine_u8(kWeights.val[0], kWeights.val[1]);
+    const uint16x8_t sixteen = vdupq_n_u16(16);
+    const uint16x8_t fj = vmovl_u8(vand_u8(px.val[1], mask)), nfj = vsubq_u16(sixteen, fj);
+    const uint16x8_t fi = vmovl_u8(vand_u8(px.val[0], mask)), nfi = vsubq_u16(sixteen, fi);
+    uint16x8_t v[4][3];
     for (int c = 0; c < 4; ++c) {
-        k[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK[c]));
-        k1[c] = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(entryK1[c]));
+        const uint8x16x3_t entries = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c]));
+        for (int ch = 0; ch < 3; ++ch) {
+            v[c][ch] = alongRPairs(entries.val[ch], weights);
+        }
     }
-    const Fractions f = fractionsOf(px);
-    uint8x16x3_t out;
+    uint8x8x3_t out;
     for (int ch = 0; ch < 3; ++ch) {
-        const uint8x16_t ek[4] = {k[0].val[ch], k[1].val[ch], k[2].val[ch], k[3].val[ch]};
-        const uint8x16_t ek1[4] = {k1[0].val[ch], k1[1].val[ch], k1[2].val[ch], k1[3].val[ch]};
-        out.val[ch] = interpolate16(ek, ek1, f);
+        // The last step rounds and narrows in one instruction.
+        const uint16x8_t w0 = lerp16(v[0][ch], v[1][ch], fj, nfj), w1 = lerp16(v[2][ch], v[3][ch], fj, nfj);
+        out.val[ch] = vrshrn_n_u16(vmlaq_u16(vmulq_u16(w0, nfi), w1, fi), 4);
     }
-    lanes::storeBgr16(dst, out);
+    lanes::storeBgr8(dst, out);
 }
 
 void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
@@ -147,9 +163,9 @@ size_t pixelCount(int32_t width, int32_t height)
 void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
 {
     const size_t n = pixelCount(width, height);
-    const size_t whole = n - n % kGroup;
-    for (size_t p = 0; p < whole; p += kGroup) {
-        lutGroup(src + 3 * p, dst + 3 * p, table);
+    const size_t whole = n - n % 8;
+    for (size_t p = 0; p < whole; p += 8) {
+        lutGroup8(src + 3 * p, dst + 3 * p, table);
     }
     applyLut3dRef(src + 3 * whole, dst + 3 * whole, table, static_cast<int32_t>(n - whole), 1);
 }

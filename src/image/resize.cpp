@@ -10,93 +10,24 @@
 #ifndef ZELTO_FORCE_SCALAR
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "image/resize_rows.h"
+#include "image/resize_taps.h"
 
 namespace zelto {
 namespace {
 
 using resize_rows::ColumnTaps;
 using resize_rows::SplitPair;
-
-float samplePos(int srcSize, int dstSize, int i)
-{
-    return static_cast<float>(srcSize) / static_cast<float>(dstSize) * (static_cast<float>(i) + 0.5f);
-}
-
-struct RowTap {
-    int y0;
-    int y1;
-    int w;
-};
-
-RowTap lumaRowTap(int srcRows, int dstRows, int j)
-{
-    const float p = samplePos(srcRows, dstRows, j);
-    RowTap t;
-    t.y0 = static_cast<int>(std::max(0.0f, p - 0.5f));
-    t.y1 = static_cast<int>(std::min(static_cast<float>(srcRows - 1), std::max(0.0f, p + 0.5f)));
-    t.w = static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(t.y0)) * 256.0f);
-    return t;
-}
-
-RowTap chromaRowTap(int srcRows, int dstRows, int j)
-{
-    const float p = samplePos(srcRows, dstRows, j);
-    RowTap t;
-    t.y0 = std::min(static_cast<int>(p - 0.5f), srcRows - 1);
-    t.y1 = std::min(static_cast<int>(p + 0.5f), srcRows - 1);
-    t.w = static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(t.y0)) * 256.0f);
-    return t;
-}
-
-// Ends the vector range at the first column whose taps cannot load as one unit of
-// 2 step bytes from x0, rounded down to a multiple of `group` columns.
-void findVectorEnd(ColumnTaps &taps, int columns, int rowBytes, int step, int group)
-{
-    int end = 0;
-    while (end < columns && taps.x0[end] + 2 * step <= rowBytes &&
-           (taps.x1[end] == taps.x0[end] || taps.x1[end] == taps.x0[end] + step)) {
-        ++end;
-    }
-    taps.vectorEnd = end - end % group;
-}
-
-void setTap(ColumnTaps &taps, int i, int x0, int x1, int w)
-{
-    taps.x0[i] = static_cast<uint16_t>(x0);
-    taps.x1[i] = static_cast<uint16_t>(x1);
-    taps.w[i] = static_cast<uint16_t>(x1 == x0 ? 0 : w);
-}
-
-void buildLumaColumns(ColumnTaps &taps, int srcWidth, int dstWidth)
-{
-    for (int i = 0; i < dstWidth; ++i) {
-        const float p = samplePos(srcWidth, dstWidth, i);
-        const int x0 = static_cast<int>(std::max(0.0f, p - 0.5f));
-        const int x1 = static_cast<int>(std::min(static_cast<float>(srcWidth - 1), std::max(0.0f, p + 0.5f)));
-        setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0)) * 256.0f));
-    }
-    findVectorEnd(taps, dstWidth, srcWidth, 1, 8);
-}
-
-// Chroma taps are byte offsets of pairs; the right tap is clamped to the last pair.
-void buildChromaColumns(ColumnTaps &taps, int srcWidth, int pairs)
-{
-    const int lastPair = (srcWidth - 2) & ~1;
-    for (int i = 0; i < pairs; ++i) {
-        const float p = samplePos(srcWidth / 2, pairs, i);
-        const int x0 = 2 * std::max(0, static_cast<int>(p - 0.5f));
-        const int x1 = std::min(lastPair, 2 * static_cast<int>(p + 0.5f));
-        setTap(taps, i, x0, x1, static_cast<int>(std::fabs(p - 0.5f - static_cast<float>(x0 / 2)) * 256.0f));
-    }
-    findVectorEnd(taps, pairs, 2 * (srcWidth / 2), 2, 4);
-}
+using resize_taps::RowTap;
+using resize_taps::buildChromaColumns;
+using resize_taps::buildLumaColumns;
+using resize_taps::chromaRowTap;
+using resize_taps::lumaRowTap;
 
 // The tables, the two interpolated rows and a split pair, in one allocation.
 struct Workspace {
@@ -108,13 +39,15 @@ struct Workspace {
     bool allocate(int columns, int values)
     {
         const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(values);
-        block.reset(new (std::nothrow) uint16_t[3 * n + 5 * v]);
+        const size_t bases = static_cast<size_t>(resize_taps::groupBaseCount(columns));
+        const size_t index = static_cast<size_t>(resize_taps::tableIndexBytes(columns)) / 2;
+        block.reset(new (std::nothrow) uint16_t[3 * n + bases + index + 5 * v]);
         if (!block) {
             return false;
         }
         uint16_t *next = block.get();
         auto take = [&next](size_t count) { return std::exchange(next, next + count); };
-        taps = {take(n), take(n), take(n), 0};
+        taps = {take(n), take(n), take(n), 0, take(bases), reinterpret_cast<uint8_t *>(take(index)), 0};
         rows[0] = take(v);
         rows[1] = take(v);
         split = {take(v), take(v), take(v)};

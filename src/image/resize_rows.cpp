@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "image/neon.h"
+#include "image/split_blend.h"
 
 namespace zelto::resize_rows {
 namespace {
@@ -93,24 +94,19 @@ inline uint8x16_t highBytes(uint16x8_t lo, uint16x8_t hi)
     return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 }
 
-inline uint16x8_t blendNumerator(uint16x8_t base, uint16x8_t stepHigh, uint16x8_t stepLow, uint16x8_t wy)
-{
-    return vaddq_u16(vmlaq_u16(base, wy, stepHigh), vshrq_n_u16(vmulq_u16(wy, stepLow), 8));
-}
-
 struct Split8 {
     uint16x8_t base, stepHigh, stepLow;
 };
 
 inline Split8 split8(uint16x8_t h0, uint16x8_t h1)
 {
-    const uint16x8_t mask = vdupq_n_u16(0xFF);
-    const uint16x8_t lo0 = vandq_u16(h0, mask), lo1 = vandq_u16(h1, mask);
+    // D = h1 - h0 wraps to 16 bits; its low byte is D mod 256, and its high byte is
+    // floor(D / 256) mod 256, completed to 16 bits by the sign (h0 > h1: high byte 0xFF).
+    const uint16x8_t d = vsubq_u16(h1, h0);
     Split8 s;
     s.base = vaddq_u16(h0, vdupq_n_u16(128));
-    s.stepLow = vandq_u16(vsubq_u16(lo1, lo0), mask);
-    // (h1 >> 8) - (h0 >> 8), less one where the low bytes borrow (the comparison gives -1).
-    s.stepHigh = vaddq_u16(vsubq_u16(vshrq_n_u16(h1, 8), vshrq_n_u16(h0, 8)), vcltq_u16(lo1, lo0));
+    s.stepLow = vandq_u16(d, vdupq_n_u16(0xFF));
+    s.stepHigh = vsraq_n_u16(vandq_u16(vcgtq_u16(h0, h1), vdupq_n_u16(0xFF00)), d, 8);
     return s;
 }
 
@@ -127,13 +123,33 @@ inline uint8_t blendOne(int h0, int h1, int wy)
 
 }  // namespace
 
+#if defined(__aarch64__)
+// The taps of 8 columns picked by one table lookup from the 16 source bytes of their group.
+inline uint16x8_t tableUnits(const uint8_t *s, const ColumnTaps &taps, int i)
+{
+    const uint8x16_t bytes = vld1q_u8(s + taps.groupBase[i / 8]);
+    return vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(taps.tableIndex + 2 * i)));
+}
+#endif
+
 void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uint16_t *h0,
                      const uint8_t *s1, uint16_t *h1)
 {
     // Local copies: stores through h0 and h1 may alias the record.
     const uint16_t *x0 = taps.x0, *weights = taps.w;
     const int end = taps.vectorEnd;
-    for (int i = 0; i < end; i += 8) {
+    int i = 0;
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 8) {
+        const uint16x8_t w = vld1q_u16(weights + i);
+        vst1q_u16(h0 + i, lerpUnits(tableUnits(s0, local, i), w));
+        if (s1 != nullptr) {
+            vst1q_u16(h1 + i, lerpUnits(tableUnits(s1, local, i), w));
+        }
+    }
+#endif
+    for (; i < end; i += 8) {
         const uint16x8_t w = vld1q_u16(weights + i);
         vst1q_u16(h0 + i, lerpUnits(lumaUnits(s0, x0 + i), w));
         if (s1 != nullptr) {
@@ -146,12 +162,39 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
     }
 }
 
+#if defined(__aarch64__)
+// The left (a) and right (b) pairs of 4 chroma columns, widened, by two table lookups from the
+// 16 source bytes of their group.
+inline void tableChromaUnits(const uint8_t *s, const ColumnTaps &taps, int i, uint16x8_t &a, uint16x8_t &b)
+{
+    const uint8x16_t bytes = vld1q_u8(s + taps.groupBase[i / 4]);
+    const uint8_t *index = taps.tableIndex + 8 * i;
+    a = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index)));
+    b = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index + 16)));
+}
+#endif
+
 void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uint16_t *h0,
                        const uint8_t *s1, uint16_t *h1)
 {
     const uint16_t *x0 = taps.x0, *weights = taps.w;
     const int end = taps.vectorEnd;
-    for (int i = 0; i < end; i += 4) {
+    int i = 0;
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 4) {
+        const uint16x4_t w4 = vld1_u16(weights + i);
+        const uint16x8_t w = vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
+        uint16x8_t a, b;
+        tableChromaUnits(s0, local, i, a, b);
+        vst1q_u16(h0 + 2 * i, lerp(a, b, w));
+        if (s1 != nullptr) {
+            tableChromaUnits(s1, local, i, a, b);
+            vst1q_u16(h1 + 2 * i, lerp(a, b, w));
+        }
+    }
+#endif
+    for (; i < end; i += 4) {
         const uint16x4_t w4 = vld1_u16(weights + i);
         const uint16x8_t w = vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
         uint16x8_t a, b;

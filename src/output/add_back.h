@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "image/row_upscale.h"
+
 namespace zelto {
 
 // 16 bytes per step with 16-bit lanes and saturating narrowing, the rest of the row scalar.
@@ -18,8 +20,25 @@ namespace zelto {
 void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
                 int32_t n);
 
+// One output row of the frame finish: the frame row s, the output row, its weight row (or
+// null) and the blend weights of its upscaled rows u1 and u2.
+struct FinishRow {
+    const uint8_t *s;
+    uint8_t *out;
+    const uint8_t *weight;
+    int wy1, wy2;
+};
+
+// The same formula for `count` (1 or 2) rows of the frame finish whose u1 and u2 are blends of
+// the current pairs of two upscales (RowUpscale::select), made as they are used instead of
+// read from stored pictures. Two rows of one pair share the loads of the pair.
+void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count, int32_t n);
+
 // Scalar reference, byte by byte from the formula.
 void addBackRowRef(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
                    int32_t n);
+// Columns [from, n) of one row of addBackUpscaledRows: the upscaled rows written in small pieces, then
+// the reference formula.
+void addBackUpscaledTail(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &row, int32_t from, int32_t n);
 
 }  // namespace zelto

@@ -7,29 +7,46 @@
 #include <vector>
 
 #include "core/frame_context.h"
+#include "image/row_upscale.h"
+#include "pool/worker_pool.h"
 
 namespace zelto {
 
 class ImageBundle {
 public:
     explicit ImageBundle(int32_t scale) : scale_(scale) {}
+    // The handle's worker: while it runs, finish gives it the lower half of the rows.
+    void setPool(WorkerPool *pool) { pool_ = pool; }
     // Binds the frame's images, remembers dstImage as the frame's output, and makes sure the
     // three small images exist (sides / scale, rounded up to multiples of 16).
     void stage(Image *srcImage, Image *dstImage, FrameContext *ctx);
     // When ctx->processed is set, writes into the output given to stage: the retouched frame
     // (ctx->src) plus what the small-scale stages changed, luma optionally weighted by
     // ctx->detailWeight, chroma unweighted. Bytes past the width of each row are not written.
+    // Each output row is made from the small images' rows directly (upscaled rows blended as
+    // they are used), so nothing of the frame's size is stored besides the output itself.
     void finish(FrameContext *ctx);
     // Frees the four images that the frame context owns.
     void release(FrameContext *ctx);
 
-    // Bytes of the add-back scratch: four luma planes of the largest frame so far.
-    size_t addBufferBytes() const { return addBuffer_.size(); }
+    // Bytes of the finish's row buffers and tables, both bands together.
+    size_t scratchBytes() const;
 
 private:
+    // The row state of one band of output rows: the upscales of the small picture before and
+    // after the changes (luma and chroma) and of the weight, and two upscaled weight rows.
+    struct Band {
+        RowUpscale before, after, weight, chromaBefore, chromaAfter;
+        std::vector<uint8_t> weightRows;
+        int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)
+    };
+    void prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end);
+    void finishBand(const FrameContext &ctx, Band &band) const;
+
     int32_t scale_;
     Image *output_ = nullptr;
-    std::vector<uint8_t> addBuffer_;
+    WorkerPool *pool_ = nullptr;
+    Band bands_[2];
 };
 
 }  // namespace zelto

@@ -12,6 +12,7 @@
 #include "image/image.h"
 #include "image/resize.h"
 #include "output/image_bundle.h"
+#include "pool/worker_pool.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
 
@@ -212,7 +213,7 @@ TEST_F(Bundle, NothingIsAddedWhenNoSmallScaleStageRan)
     EXPECT_EQ(planeBytes(dst.plane1), retouchedChroma_);
     EXPECT_TRUE(logContains(kLogInfo, "glimra", "no need add detail"));
     EXPECT_EQ(logCount("commom effect add detiale"), 0);
-    EXPECT_EQ(bundle_.addBufferBytes(), 0u);
+    EXPECT_EQ(bundle_.scratchBytes(), 0u);
 }
 
 struct FrameCase {
@@ -325,7 +326,29 @@ TEST_F(Bundle, UniformChromaShiftReachesTheOutput)
     }
 }
 
-TEST_F(Bundle, AddBufferGrowsOnlyForLargerFrames)
+// A frame under 8 rows gets small images without rows (or none): nothing to upscale, so the
+// frame keeps what the retouch wrote, and nothing outside the small images is read.
+TEST_F(Bundle, SmallImagesWithoutRowsLeaveTheRetouchedFrame)
+{
+    std::mt19937 rng(8);
+    GuardedImage src(30, 4, 30, kZEImageFormat_NV21), dst(30, 4, 30, kZEImageFormat_NV21);
+    src.plane0.fillRandom(rng);
+    src.plane1.fillRandom(rng);
+    bundle_.stage(&src.image, &dst.image, &ctx_);
+    std::memcpy(dst.image.data[0], src.image.data[0], dst.plane0.size());
+    std::memcpy(dst.image.data[1], src.image.data[1], dst.plane1.size());
+    const Bytes luma = planeBytes(dst.plane0), chroma = planeBytes(dst.plane1);
+    std::swap(ctx_.src, ctx_.dst);
+    ctx_.processed = true;
+    bundle_.finish(&ctx_);
+    EXPECT_EQ(planeBytes(dst.plane0), luma);
+    EXPECT_EQ(planeBytes(dst.plane1), chroma);
+    EXPECT_TRUE(logContains(kLogError, "glimra", "add detail skipped, small images are missing"));
+}
+
+// The finish keeps a few rows per band, not pictures of the frame's size, and its memory does
+// not grow again for a frame of the same or a smaller size.
+TEST_F(Bundle, RowScratchStaysFarBelowTheFrameAndDoesNotGrowAgain)
 {
     std::mt19937 rng(6);
     auto frame = [&](int32_t width, int32_t height) {
@@ -333,15 +356,51 @@ TEST_F(Bundle, AddBufferGrowsOnlyForLargerFrames)
         runFrame(src, dst, true, [&] {
             fillRandom(ctx_.smallInput, rng);
             copyImage(ctx_.smallWork, ctx_.smallInput);
+            addWeight(rng, 0, 255);
         });
         bundle_.release(&ctx_);
     };
-    frame(64, 32);
-    EXPECT_EQ(bundle_.addBufferBytes(), 4u * 64 * 32);
-    frame(32, 16);
-    EXPECT_EQ(bundle_.addBufferBytes(), 4u * 64 * 32);
-    frame(96, 64);
-    EXPECT_EQ(bundle_.addBufferBytes(), 4u * 96 * 64);
+    frame(1920, 1080);
+    const size_t scratch = bundle_.scratchBytes();
+    EXPECT_GT(scratch, 0u);
+    EXPECT_LT(scratch, size_t{1920} * 1080 / 4);
+    frame(1920, 1080);
+    frame(960, 540);
+    EXPECT_EQ(bundle_.scratchBytes(), scratch);
+}
+
+// With the handle's worker running, the rows are split between the calling thread and the
+// worker; the output is the same as on one thread.
+TEST_F(Bundle, TwoThreadsGiveTheSameOutput)
+{
+    WorkerPool pool("bundle-test");
+    pool.start();
+    bundle_.setPool(&pool);
+    const FrameCase cases[] = {
+        {64, 32, 64, false, true}, {362, 202, 384, true, false}, {1920, 1080, 1920, true, true}, {30, 20, 30, false, true},
+    };
+    std::mt19937 rng(7);
+    for (const FrameCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " weighted " << c.weighted);
+        GuardedImage src(c.width, c.height, c.stride, kZEImageFormat_NV21);
+        GuardedImage separate(c.width, c.height, c.stride, kZEImageFormat_NV21);
+        GuardedImage &dst = c.inPlace ? src : separate;
+        src.plane0.fillRandom(rng);
+        src.plane1.fillRandom(rng);
+        runFrame(src, dst, true, [&] {
+            fillRandom(ctx_.smallInput, rng);
+            changeRandomly(*ctx_.smallInput, ctx_.smallWork, rng);
+            if (c.weighted) {
+                addWeight(rng, 0, 255);
+            }
+        });
+        const auto [luma, chroma] = expectedOutput(dst.image);
+        EXPECT_EQ(planeBytes(dst.plane0), luma);
+        EXPECT_EQ(planeBytes(dst.plane1), chroma);
+        EXPECT_TRUE(src.guardsIntact());
+        bundle_.release(&ctx_);
+    }
+    pool.stop();
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The destination rows of a bilinear resize of one plane, made one at a time, for a caller
+// that uses each row at once instead of storing the resized picture (the frame finish).
+// The bytes are those of resizeGrey (luma) and of the chroma plane of resizeYuv420.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/resize_rows.h"
+#include "image/resize_taps.h"
+
+namespace zelto {
+
+class RowUpscale {
+public:
+    enum class Plane { kLuma, kChroma };
+
+    // Sizes the tables for a srcWidth x srcRows plane (chroma: the picture's width and its
+    // chroma rows) resized to dstWidth x dstRows; memory grows only when the sizes grow, and
+    // the column taps are rebuilt only when the sizes change.
+    void configure(Plane plane, int srcWidth, int srcRows, int dstWidth, int dstRows);
+
+    // Makes the source row pair of destination row j current: its rows are interpolated (a
+    // row already held is kept) and, on the vector unit, rearranged as a split pair. Source
+    // row y starts at src + y * stride.
+    void select(const uint8_t *src, int stride, int j);
+    // Whether destination row j blends the current pair, and its weight there.
+    bool usesCurrentPair(int j) const;
+    int weightOf(int j) const { return tapOf(j).w; }
+
+    // Bytes [from, to) of the current pair blended with weight wy, written to out[0, to - from).
+    void writeRow(int from, int to, int wy, uint8_t *out) const;
+
+    // Bytes held for tables and rows.
+    size_t storageBytes() const { return (tapStore_.capacity() + rowStore_.capacity()) * sizeof(uint16_t); }
+    // The current row pair split for the blend (vector build).
+    const resize_rows::SplitPair &split() const { return split_; }
+
+private:
+    resize_taps::RowTap tapOf(int j) const;
+    void interpolate(const uint8_t *src, int stride, int y, uint16_t *h) const;
+
+    Plane plane_ = Plane::kLuma;
+    int srcWidth_ = 0, srcRows_ = 0, dstWidth_ = 0, dstRows_ = 0, count_ = 0;
+    std::vector<uint16_t> tapStore_, rowStore_;
+    resize_rows::ColumnTaps taps_{};
+    uint16_t *rows_[2] = {};
+    int held_[2] = {-1, -1};
+    int pairRows_[2] = {-1, -1};
+    const uint16_t *bottom_ = nullptr;  // the interpolated row y1 (rows_[0] holds y0)
+    resize_rows::SplitPair split_{};
+};
+
+}  // namespace zelto

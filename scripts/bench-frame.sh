@@ -82,7 +82,7 @@ if [[ -e $plugin_source ]]; then
     s2=$(window "$file" "$level" "$tables" $masks $soften)
     s3=$(window "$file" "$level" "$tables" $soften $colour)
     s4=$(window "$file" "$level" "$tables" $colour $finish)
-    s5=$(awk -v t="$total" -v f=$frames -v a="$s1" -v b="$s2" -v c="$s3" -v d="$s4" 'BEGIN { r = t / f - a - b - c - d; printf "%.0f", r > 0 ? r : 0 }')
+    s5=$(awk -v t="$total" -v f=$frames -v a="$s1" -v b="$s2" -v c="$s3" -v d="$s4" 'BEGIN { r = t / f - a - b - c - d; printf "%.0f", (r > 0 ? r : 0) }')
     row "$size/faces:$faces/soften:$level/colour:$tables" "$(millions "$total" $frames)" "$(millions "$s1" 1)" \
       "$(millions "$s2" 1)" "$(millions "$s3" 1)" "$(millions "$s4" 1)" "$(millions "$s5" 1)"
   done

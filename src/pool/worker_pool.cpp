@@ -42,8 +42,7 @@ void WorkerPool::workerLoop()
             if (!running_) {
                 return;  // what is still queued waits for the next start
             }
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            task = queue_.pop();
         }
 #ifdef ZELTO_STAGE_TIMES
         const int64_t started = monotonicNs();
@@ -59,7 +58,7 @@ void WorkerPool::submit(Task task)
 {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
-        queue_.push_back(std::move(task));
+        queue_.push(std::move(task));
     }
     taskAvailable_.notify_all();
 }
@@ -70,8 +69,8 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         marker = ++markersQueued_;
-        queue_.push_back(std::move(task));
-        queue_.push_back([this, marker] {
+        queue_.push(std::move(task));
+        queue_.push([this, marker] {
             {
                 std::lock_guard<std::mutex> markerLock(queueLock_);
                 if (markersDone_ < marker) {

@@ -4,17 +4,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "pool/task_ring.h"
 
 namespace zelto {
 
 class WorkerPool {
 public:
-    using Task = std::function<void()>;
+    // Tasks keep their captures inline (at most PoolTask::kCapacity bytes): queuing allocates nothing.
+    using Task = PoolTask;
 
     explicit WorkerPool(std::string name);
     ~WorkerPool();  // stops the worker; queued tasks are dropped without running
@@ -42,13 +43,16 @@ public:
 #endif
 
 private:
+    // More tasks than the library ever queues within one frame.
+    static constexpr std::size_t kInitialSlots = 32;
+
     void workerLoop();
 
     std::string name_;
     mutable std::mutex queueLock_;
     std::condition_variable taskAvailable_;
     std::condition_variable taskDone_;
-    std::deque<Task> queue_;
+    TaskRing queue_{kInitialSlots};
     bool running_ = false;
     // Number of completion markers that have run; a waiter waits for the one it queued.
     unsigned long long markersDone_ = 0;

@@ -29,9 +29,22 @@ using resize_taps::buildLumaColumns;
 using resize_taps::chromaRowTap;
 using resize_taps::lumaRowTap;
 
-// The tables, the two interpolated rows and a split pair, in one allocation.
+// The calling thread's scratch block; it only grows, so a thread that resizes the same sizes
+// frame after frame allocates on its first frame only.
+uint16_t *threadScratch(size_t count)
+{
+    thread_local std::unique_ptr<uint16_t[]> block;
+    thread_local size_t capacity = 0;
+    if (count > capacity) {
+        block.reset(new (std::nothrow) uint16_t[count]);
+        capacity = block ? count : 0;
+    }
+    return block.get();
+}
+
+// The tables, the two interpolated rows and a split pair, in one block of the thread's scratch.
 struct Workspace {
-    std::unique_ptr<uint16_t[]> block;
+    uint16_t *block = nullptr;
     ColumnTaps taps{};
     uint16_t *rows[2] = {};
     SplitPair split{};
@@ -41,11 +54,11 @@ struct Workspace {
         const size_t n = static_cast<size_t>(columns), v = static_cast<size_t>(values);
         const size_t bases = static_cast<size_t>(resize_taps::groupBaseCount(columns));
         const size_t index = static_cast<size_t>(resize_taps::tableIndexBytes(columns)) / 2;
-        block.reset(new (std::nothrow) uint16_t[3 * n + bases + index + 5 * v]);
-        if (!block) {
+        block = threadScratch(3 * n + bases + index + 5 * v);
+        if (block == nullptr) {
             return false;
         }
-        uint16_t *next = block.get();
+        uint16_t *next = block;
         auto take = [&next](size_t count) { return std::exchange(next, next + count); };
         taps = {take(n), take(n), take(n), 0, take(bases), reinterpret_cast<uint8_t *>(take(index)), 0};
         rows[0] = take(v);

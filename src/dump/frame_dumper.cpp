@@ -12,8 +12,6 @@
 namespace zelto {
 namespace {
 
-constexpr size_t kTextSize = FrameDumper::kTextSize;
-
 FrameDumper::WallTime systemClock()
 {
     timeval now{};

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian's packages (Debian 12), including the
-# arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run.
+# arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run, and
+# clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh).
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -18,4 +19,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libopencv-dev libopencv-dnn-dev \
   python3 python3-numpy python3-opencv \
   g++-aarch64-linux-gnu qemu-user \
+  clang-14 libclang-rt-14-dev libclang-rt-14-dev:arm64 \
   libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64

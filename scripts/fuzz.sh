@@ -36,13 +36,40 @@ export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
 artifacts="build/$preset/artifacts/"
 mkdir -p "$artifacts"
+# Under qemu a program cannot start further arm64 programs (libFuzzer's fork mode does), and
+# qemu keeps some memory for every thread that the library started and joined, so each arm64
+# job is a chain of short runs on the shared corpus; the totals are summed at the end.
+fuzz_chain() {
+  local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 30 ] && chunk=30
+    "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
+      -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
+  done
+}
+
 for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   corpus="build/$preset/corpus/$program"
   mkdir -p "$corpus"
+  cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
   echo "=== fuzz_$program on $arch for ${seconds}s, $jobs job(s)"
-  # Fork mode restarts its workers now and then, which also bounds the memory that qemu keeps
-  # for every thread that the library has started and joined.
-  "${run[@]}" "build/$preset/bin/fuzz_$program" -fork="$jobs" -max_total_time="$seconds" \
-    -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" \
-    "$corpus" "tests/fuzz/corpus/$program"
+  if [ "$arch" = x86 ]; then
+    "${run[@]}" "build/$preset/bin/fuzz_$program" -fork="$jobs" -max_total_time="$seconds" \
+      -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus"
+    continue
+  fi
+  pids=()
+  for job in $(seq "$jobs"); do
+    log="build/$preset/fuzz_${program}_job$job.log"; : >"$log"
+    fuzz_chain "$program" "$corpus" "$log" & pids+=($!)
+  done
+  status=0
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  cat "build/$preset"/fuzz_"${program}"_job*.log | grep -E 'INITED|DONE' | sed -n '1p;$p'
+  total=$(cat "build/$preset"/fuzz_"${program}"_job*.log | sed -n 's/^stat::number_of_executed_units: *//p' | paste -sd+ | bc)
+  echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|SUMMARY|runtime error' "build/$preset"/fuzz_"${program}"_job*.log | head -20
+    exit 1
+  fi
 done

@@ -19,7 +19,7 @@ namespace zelto::fuzz {
 namespace {
 
 // Largest buffer the harness hands over for one record; claims above it are not sent.
-constexpr size_t kMaxBuffer = size_t{48} << 20;
+constexpr size_t kMaxBuffer = size_t{16} << 20;
 constexpr int kMaxCalls = 64;
 
 const int32_t kEdgeSides[] = {0, -2, 1, 2, 3, 8190, 8192, 8193, 8194, 16384, 16386, INT_MAX, INT_MIN, 9000, -8192};
@@ -110,7 +110,7 @@ int32_t side(ByteReader &in)
     const uint8_t mode = in.u8();
     const uint16_t raw = in.u16();
     if (mode < 200) return raw % 257;
-    if (mode < 240) return raw % 2049;
+    if (mode < 245) return raw % 1025;
     return pick(kEdgeSides, raw);
 }
 

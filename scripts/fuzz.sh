@@ -66,7 +66,7 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   status=0
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   cat "build/$preset"/fuzz_"${program}"_job*.log | grep -E 'INITED|DONE' | sed -n '1p;$p'
-  total=$(cat "build/$preset"/fuzz_"${program}"_job*.log | sed -n 's/^stat::number_of_executed_units: *//p' | paste -sd+ | bc)
+  total=$(cat "build/$preset"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
   echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
   if [ "$status" -ne 0 ]; then
     grep -E 'ERROR|SUMMARY|runtime error' "build/$preset"/fuzz_"${program}"_job*.log | head -20

@@ -1,5 +1,7 @@
 // The default retouch networks on the libhnx in use (the OpenCV stand-in in the default
-// build): model creation, and one run with its output fetch, per network side.
+// build): model creation, one run, and one run with its output fetch, per network side.
+// The adapter asks the runtime for one thread; the stand-in sets OpenCV's thread count to the
+// net's (1 unless hnxNetSetThreadsNum says otherwise) before each run, so a run uses one core.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -37,7 +39,9 @@ void BM_CreateModel(benchmark::State &state) {
     }
 }
 
-void BM_ForwardAndFetch(benchmark::State &state) {
+// One run of the network on a textured face-sized input, with (fetch true) or without turning
+// the output back into bytes.
+void runForward(benchmark::State &state, bool fetch) {
     const int side = static_cast<int>(state.range(0));
     const int32_t device = entryForSide(side).device;
     zelto::ModelHandle *model = create(side);
@@ -50,8 +54,11 @@ void BM_ForwardAndFetch(benchmark::State &state) {
     std::vector<float> staging(bgr.size());
     for (auto _ : state) {
         int32_t ran = zelto::forwardModel(model, bgr.data(), staging.data(), side, side, 3, device);
-        int32_t fetched = device == zelto::kFloatDevice ? zelto::fetchFloatOutput(model, out.data())
-                                                        : zelto::fetchQuantizedOutput(model, out.data());
+        int32_t fetched = 0;
+        if (fetch) {
+            fetched = device == zelto::kFloatDevice ? zelto::fetchFloatOutput(model, out.data())
+                                                    : zelto::fetchQuantizedOutput(model, out.data());
+        }
         if (ran != 0 || fetched != 0) {
             state.SkipWithError("forward or fetch failed");
             break;
@@ -61,7 +68,11 @@ void BM_ForwardAndFetch(benchmark::State &state) {
     zelto::releaseModel(&model);
 }
 
+void BM_Forward(benchmark::State &state) { runForward(state, false); }
+void BM_ForwardAndFetch(benchmark::State &state) { runForward(state, true); }
+
 BENCHMARK(BM_CreateModel)->Arg(256)->Arg(192)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forward)->Arg(256)->Arg(192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForwardAndFetch)->Arg(256)->Arg(192)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Builds the default retouch networks of models/default as fixed ONNX graphs.
 
-Each network is a self-guided filter (He et al.) per colour channel, written with separable
-box convolutions and elementwise operations that OpenCV's DNN module imports:
+Each network is a self-guided filter (He et al.) per colour channel with box means over a
+(2r+1)^2 window and mirrored borders:
 
     mean = box(x), var = box(x*x) - mean^2, a = var / (var + eps), b = mean - a*mean
     output = clip(box(a) * x + box(b), 0, 1)
@@ -12,9 +12,27 @@ and the output is the local mean; where a strong edge raises the variance (eyes,
 hair line) a is near 1 and the input passes. The networks take and give 1 x 3 x n x n values
 in 0..1. The weights are fixed, so the files are reproducible and need no training data.
 
+The graph is laid out for the speed of OpenCV's DNN module, which runs unpadded 3 x 3
+depthwise convolutions (dilated or not) on a vectorised path but pooling, larger kernels and
+padded dilated kernels on a generic one, ten times slower or more:
+
+- A box mean is a chain of unpadded 3 x 3 depthwise convolutions. The row sum of k taps,
+  1 + z + ... + z^(k-1), factors exactly into 3-tap pieces: each factor 3 of k gives
+  (1 + z^d + z^2d) at dilation d, and the rest m gives the real quadratics
+  1 - 2 cos(2 pi j / m) z^d + z^2d, j = 1 .. (m-1)/2. Each piece times the same piece down the
+  columns is one 3 x 3 convolution: the 9 x 9 window is two of them, the 7 x 7 window three.
+- The input is mirrored once by 2r. The mean and variance terms on the n + 2r square are then
+  the mirror images of their inner n x n values (the mirrored input is symmetric about each
+  border within 2r), so the second box runs on them without padding again.
+- Using 1 / (var + eps): box(a) = 1 - eps box(1/(var+eps)) and box(b) = eps box(mean/(var+eps)),
+  both as weights and biases of the second box. The variance box gives -(box(x*x) + eps), so
+  that -(var + eps) is a sum (OpenCV subtracts through a slower weighted sum); the sign goes
+  into the weights of the second box.
+
 Usage: make_default_models.py [output directory]   (default: models/default beside tools/)
 """
 import json
+import math
 import os
 import sys
 
@@ -28,6 +46,19 @@ from onnx import TensorProto, helper, numpy_helper
 NETWORKS = {"model01": (256, 4), "model02": (192, 3)}
 EPS = 0.06 * 0.06
 OPSET = 10
+CHANNELS = 3
+
+
+def box_pieces(taps):
+    """The row sum of `taps` values as (3-tap kernel, dilation) pieces whose product it is."""
+    pieces, dilation = [], 1
+    while taps % 3 == 0:
+        pieces.append((np.ones(3), dilation))
+        dilation *= 3
+        taps //= 3
+    for j in range(1, (taps - 1) // 2 + 1):
+        pieces.append((np.array([1.0, -2.0 * math.cos(2.0 * math.pi * j / taps), 1.0]), dilation))
+    return pieces
 
 
 class Graph:
@@ -40,7 +71,7 @@ class Graph:
 
     def const(self, stem, array):
         name = self.name(stem)
-        self.inits.append(numpy_helper.from_array(array.astype(np.float32), name))
+        self.inits.append(numpy_helper.from_array(np.asarray(array, np.float32), name))
         return name
 
     def op(self, kind, inputs, **attrs):
@@ -48,29 +79,34 @@ class Graph:
         self.nodes.append(helper.make_node(kind, inputs, [out], **attrs))
         return out
 
-    def box(self, x, radius):
-        """Mean over a (2r+1)^2 window with mirrored borders, as two 1-D passes.
-
-        Average pooling runs about twice as fast as the same window as a depthwise
-        convolution in OpenCV's DNN module."""
-        k = 2 * radius + 1
-        padded = self.op("Pad", [x], mode="reflect", pads=[0, 0, radius, radius, 0, 0, radius, radius])
-        rows = self.op("AveragePool", [padded], kernel_shape=[1, k])
-        return self.op("AveragePool", [rows], kernel_shape=[k, 1])
+    def box(self, x, radius, gain=1.0, bias=0.0):
+        """gain * (mean over a (2r+1)^2 window) + bias on an input without padding, which
+        comes out 2r smaller on each axis."""
+        taps = 2 * radius + 1
+        pieces = box_pieces(taps)
+        for i, (piece, dilation) in enumerate(pieces):
+            weights = np.outer(piece, piece) * (gain / taps ** 2 if i == 0 else 1.0)
+            inputs = [x, self.const("w", np.tile(weights, (CHANNELS, 1, 1, 1)))]
+            if i == len(pieces) - 1:
+                inputs.append(self.const("b", np.full(CHANNELS, bias)))
+            x = self.op("Conv", inputs, group=CHANNELS, kernel_shape=[3, 3],
+                        dilations=[dilation, dilation])
+        return x
 
 
 def build(side, radius):
     g = Graph()
     x = "input"
-    eps = g.const("eps", np.array([EPS]))
-    mean = g.box(x, radius)
-    mean_sq = g.box(g.op("Mul", [x, x]), radius)
-    var = g.op("Sub", [mean_sq, g.op("Mul", [mean, mean])])
-    a = g.op("Div", [var, g.op("Add", [var, eps])])
-    b = g.op("Sub", [mean, g.op("Mul", [a, mean])])
-    q = g.op("Add", [g.op("Mul", [g.box(a, radius), x]), g.box(b, radius)])
+    mirrored = g.op("Pad", [x], mode="reflect", pads=[0, 0, 2 * radius, 2 * radius] * 2)
+    mean = g.box(mirrored, radius)
+    neg_sq_mean = g.box(g.op("Mul", [mirrored, mirrored]), radius, gain=-1.0, bias=-EPS)
+    neg_var_eps = g.op("Add", [neg_sq_mean, g.op("Mul", [mean, mean])])
+    neg_inv = g.op("Reciprocal", [neg_var_eps])  # -1 / (var + eps)
+    box_a = g.box(neg_inv, radius, gain=EPS, bias=1.0)
+    box_b = g.box(g.op("Mul", [mean, neg_inv]), radius, gain=-EPS)
+    q = g.op("Add", [g.op("Mul", [box_a, x]), box_b])
     g.nodes.append(helper.make_node("Clip", [q], ["output"], min=0.0, max=1.0))
-    shape = [1, 3, side, side]
+    shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",
         [helper.make_tensor_value_info("input", TensorProto.FLOAT, shape)],

@@ -7,6 +7,7 @@
 // tensors report. Code 8 holds single-precision values, passed unchanged. Every handle is looked
 // up in a registry before use, so null, released or foreign pointers give an error result.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,9 @@ struct HnxTensor {
     int32_t dataType = 0;
     std::vector<uint8_t> storage;  // host tensors only
     HnxTensor *bound = nullptr;    // session tensors: the host tensor bound by upload
-    std::vector<float> values;     // session output: the last result, packed pixels
+    cv::Mat planar;  // session tensors, N × C × H × W: the input fed to the network (made with
+                     // the session), the output of the last run (empty before the first)
+    std::vector<uint8_t> scratch;  // session output: quantised planes on their way to a host
 
     uint64_t count() const { return uint64_t{dims[0]} * dims[1] * dims[2] * dims[3]; }
 };
@@ -96,45 +99,68 @@ cv::Mat blobOf(const HnxTensor &tensor) {
     return cv::Mat(4, shape, CV_32F, cv::Scalar(0));
 }
 
-// Packed host values (bytes scaled to 0..1, or floats) into a planar blob.
-void packedToBlob(const HnxTensor &host, cv::Mat *blob) {
+// byte / 255 for every byte, looked up rather than divided per element.
+const float *byteValues() {
+    static const auto table = [] {
+        std::array<float, 256> values{};
+        for (int b = 0; b < 256; ++b) values[b] = b / 255.0f;
+        return values;
+    }();
+    return table.data();
+}
+
+// Packed host elements of type T into the planar blob, each through convert.
+template <typename T, typename Convert>
+void packedToPlanar(const HnxTensor &host, cv::Mat *blob, Convert convert) {
     const size_t channels = host.dims[3];
     const size_t plane = size_t{host.dims[1]} * host.dims[2];
-    const auto *floats = reinterpret_cast<const float *>(host.storage.data());
-    for (size_t image = 0; image < host.dims[0]; ++image) {
-        const size_t base = image * plane * channels;
-        float *dst = blob->ptr<float>() + base;
+    const T *src = reinterpret_cast<const T *>(host.storage.data());
+    for (size_t image = 0; image < host.dims[0]; ++image, src += plane * channels) {
+        float *dst = blob->ptr<float>() + image * plane * channels;
         for (size_t c = 0; c < channels; ++c, dst += plane) {
-            for (size_t pixel = 0, i = base + c; pixel < plane; ++pixel, i += channels) {
-                dst[pixel] = host.dataType == HNX_DATA_UINT8 ? host.storage[i] / 255.0f : floats[i];
+            for (size_t pixel = 0; pixel < plane; ++pixel) dst[pixel] = convert(src[pixel * channels + c]);
+        }
+    }
+}
+
+// Host values (bytes scaled to 0..1, or floats) into the planar input blob.
+void hostToBlob(const HnxTensor &host, cv::Mat *blob) {
+    if (host.dataType == HNX_DATA_UINT8) {
+        const float *value = byteValues();
+        packedToPlanar<uint8_t>(host, blob, [value](uint8_t b) { return value[b]; });
+    } else {
+        packedToPlanar<float>(host, blob, [](float v) { return v; });
+    }
+}
+
+// A planar result into a host tensor of the same element count: floats unchanged, or bytes
+// quantised with the scale and zero point of the session tensors, NaN giving 0. Bytes are
+// quantised one plane at a time into scratch (a loop that vectorises), and OpenCV's merge
+// interleaves the planes.
+void blobToHost(const cv::Mat &blob, std::vector<uint8_t> *scratch, HnxTensor *host) {
+    const int channels = static_cast<int>(host->dims[3]);
+    const int plane = static_cast<int>(host->dims[1] * host->dims[2]);
+    const bool bytes = host->dataType == HNX_DATA_UINT8;
+    scratch->resize(bytes ? size_t(plane) * channels : 0);
+    std::vector<cv::Mat> planes(channels);
+    for (uint32_t image = 0; image < host->dims[0]; ++image) {
+        const float *src = blob.ptr<float>() + size_t(image) * plane * channels;
+        for (int c = 0; c < channels; ++c, src += plane) {
+            if (!bytes) {
+                planes[c] = cv::Mat(1, plane, CV_32F, const_cast<float *>(src));
+                continue;
             }
+            uint8_t *dst = scratch->data() + size_t(c) * plane;
+            for (int i = 0; i < plane; ++i) {
+                float q = std::max(0.0f, src[i] * (1.0f / kScale) + (kZeroPoint + 0.5f));
+                dst[i] = static_cast<uint8_t>(std::min(q, 255.0f));
+            }
+            planes[c] = cv::Mat(1, plane, CV_8U, dst);
         }
-    }
-}
-
-void blobToPacked(const cv::Mat &blob, HnxTensor *tensor) {
-    const size_t channels = tensor->dims[3];
-    const size_t plane = size_t{tensor->dims[1]} * tensor->dims[2];
-    tensor->values.resize(tensor->count());
-    for (size_t image = 0; image < tensor->dims[0]; ++image) {
-        const size_t base = image * plane * channels;
-        const float *src = blob.ptr<float>() + base;
-        for (size_t c = 0; c < channels; ++c, src += plane) {
-            float *dst = tensor->values.data() + base + c;
-            for (size_t pixel = 0; pixel < plane; ++pixel) dst[pixel * channels] = src[pixel];
-        }
-    }
-}
-
-// Session values into a host tensor of the same element count.
-void valuesToHost(const std::vector<float> &values, HnxTensor *host) {
-    if (host->dataType == HNX_DATA_FLOAT32) {
-        std::copy(values.begin(), values.end(), reinterpret_cast<float *>(host->storage.data()));
-        return;
-    }
-    for (size_t i = 0; i < values.size(); ++i) {
-        float q = values[i] * (1.0f / kScale) + (kZeroPoint + 0.5f);
-        host->storage[i] = static_cast<uint8_t>(q > 0.0f ? std::min(q, 255.0f) : 0.0f);  // NaN too
+        const size_t offset = size_t(image) * plane * channels * (bytes ? 1 : sizeof(float));
+        cv::Mat packed(1, plane, CV_MAKETYPE(bytes ? CV_8U : CV_32F, channels),
+                       host->storage.data() + offset);
+        cv::merge(planes, packed);
     }
 }
 
@@ -230,8 +256,9 @@ HnxSession *hnxNetCreateSession(HnxNet *net, const char *name) {
     session->name = name != nullptr ? name : "";
     session->input.session = session->output.session = session.get();
     cv::Mat output;
-    if (!setPackedDims(&session->input, net->inputShape) ||
-        !forward(net, blobOf(session->input), &output) ||
+    if (!setPackedDims(&session->input, net->inputShape)) return nullptr;
+    session->input.planar = blobOf(session->input);
+    if (!forward(net, session->input.planar, &output) ||
         !setPackedDims(&session->output, cv::dnn::shape(output))) {
         return nullptr;
     }
@@ -290,13 +317,14 @@ int32_t hnxSessionWarmup(HnxSession *session) {
 int32_t hnxSessionRun(HnxSession *session) {
     std::lock_guard<std::mutex> guard(registry().lock);
     if (!liveSession(session) || !liveHostTensor(session->input.bound)) return -1;
-    cv::Mat input = blobOf(session->input), output;
-    packedToBlob(*session->input.bound, &input);
-    if (!forward(session->net, input, &output) || output.total() != session->output.count()) {
+    cv::Mat output;
+    hostToBlob(*session->input.bound, &session->input.planar);
+    if (!forward(session->net, session->input.planar, &output) ||
+        output.total() != session->output.count()) {
         return -1;
     }
-    blobToPacked(output, &session->output);
-    if (liveHostTensor(session->output.bound)) valuesToHost(session->output.values, session->output.bound);
+    output.copyTo(session->output.planar);  // the net's own blob is rewritten by its next run
+    if (liveHostTensor(session->output.bound)) blobToHost(session->output.planar, &session->output.scratch, session->output.bound);
     return 0;
 }
 
@@ -360,8 +388,11 @@ int32_t hnxTensorUpload(HnxTensor *sessionTensor, HnxTensor *host) {
 int32_t hnxTensorDownload(HnxTensor *sessionTensor, HnxTensor *host) {
     std::lock_guard<std::mutex> guard(registry().lock);
     if (!liveSessionTensor(sessionTensor) || !liveHostTensor(host)) return -1;
-    if (sessionTensor->values.size() != host->count()) return -1;
-    valuesToHost(sessionTensor->values, host);
+    if (sessionTensor != &sessionTensor->session->output || sessionTensor->planar.empty() ||
+        sessionTensor->planar.total() != host->count()) {
+        return -1;
+    }
+    blobToHost(sessionTensor->planar, &sessionTensor->scratch, host);
     return 0;
 }
 

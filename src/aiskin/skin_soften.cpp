@@ -1,24 +1,45 @@
 #include "aiskin/skin_soften.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "core/face_roi.h"
 #include "core/log.h"
 #include "image/image.h"
 
 namespace zelto {
 
+namespace {
+
+constexpr int32_t kGuidedFromLevel = 81;
+
+// Copies the planes of src that dst does not share; a plane copied onto itself would be a
+// memcpy with overlapping (identical) ranges.
+void copyDifferentPlanes(const Image *src, Image *dst)
+{
+    if (src->data[0] != dst->data[0]) {
+        std::memcpy(dst->data[0], src->data[0], static_cast<size_t>(src->stride[0]) * src->height);
+    }
+    if (src->data[1] != dst->data[1]) {
+        std::memcpy(dst->data[1], src->data[1], static_cast<size_t>(src->stride[1]) * src->height / 2);
+    }
+}
+
+}  // namespace
+
 SkinSoften::SkinSoften() { GLM_LOGI("SkinSoften execute"); }
 
 SkinSoften::~SkinSoften() { GLM_LOGI("~SkinSoften execute"); }
 
-int SkinSoften::init(int32_t, int32_t, int32_t, int32_t, const char *, MaskSource *masks,
-                     PictureDump *dumper, WorkerPool *pool)
+int SkinSoften::init(int32_t width, int32_t height, int32_t stride, int32_t format, const char *modelDir,
+                     MaskSource *masks, PictureDump *dumper, WorkerPool *pool)
 {
+    const int result = mEngine.init(FrameSetup{width, height, stride, format, modelDir}, masks, dumper, pool);
+    mCvSoften.setRefs(masks, dumper);
     mMasks = masks;
     mDumper = dumper;
-    mPool = pool;
-    return 0;
+    return result;
 }
 
 int SkinSoften::setParam(int32_t key, const ParamData *data)
@@ -44,15 +65,24 @@ int SkinSoften::process(FrameContext *ctx)
     Image *dst = ctx->dst;
     if (src->data[0] != dst->data[0] || src->data[1] != dst->data[1]) {
         GLM_LOGI("input buffers are diffrent with each other");
-        std::memcpy(dst->data[0], src->data[0], static_cast<size_t>(src->stride[0]) * src->height);
-        std::memcpy(dst->data[1], src->data[1], static_cast<size_t>(src->stride[1]) * src->height / 2);
+        copyDifferentPlanes(src, dst);
     } else {
         GLM_LOGI("input buffers are same width each other");
     }
+    FaceRoi roi;
+    if (mMasks != nullptr) {
+        mMasks->getFaceRoi(&roi);
+    }
+    mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, std::clamp(mSoftenLevel, 0, 100),
+                         mDespotLevel);
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
-    // Below level 81 the guided soften leaves no detail weight for the add-back.
-    if (mSoftenLevel < 81) {
+    if (mSoftenLevel >= kGuidedFromLevel) {
+        mCvSoften.guidedSoften(ctx, mSoftenLevel - 50);
+    } else {
+        // Below the guided soften's levels its buffers go, and so does the detail weight it
+        // left for the add-back.
+        mCvSoften.release();
         releaseImage(ctx->detailWeight);
         ctx->detailWeight = nullptr;
     }
@@ -61,6 +91,8 @@ int SkinSoften::process(FrameContext *ctx)
 
 int SkinSoften::uninit()
 {
+    mCvSoften.release();
+    mEngine.release();
     mMasks = nullptr;
     mDumper = nullptr;
     return 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "aiskin/ai_skin.h"
+#include "aiskin/cv_soften.h"
 #include "core/frame_context.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
@@ -16,10 +18,13 @@ class SkinSoften {
 public:
     SkinSoften();
     virtual ~SkinSoften();
+    // Loads the networks and buffers of the AI retouch. The result (0, or 5 for a missing
+    // buffer) is for the log only: a failed init leaves frames passing untouched.
     int init(int32_t width, int32_t height, int32_t stride, int32_t format, const char *modelDir,
              MaskSource *masks, PictureDump *dumper, WorkerPool *pool);
     int setParam(int32_t key, const ParamData *data);
     bool isEnabled() const;
+    // Runs on every frame: copy into the destination, retouch the faces, swap, guided soften.
     int process(FrameContext *ctx);
     int uninit();
 
@@ -33,9 +38,10 @@ private:
     int32_t mSoftenLevel = 0;
     int32_t mDespotLevel = 0;
     int32_t mFourthLevel = 0;
+    AISkin mEngine;
+    CvSoften mCvSoften;
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
-    WorkerPool *mPool = nullptr;
 };
 
 }  // namespace zelto

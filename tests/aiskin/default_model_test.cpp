@@ -1,15 +1,18 @@
 // The default networks of models/default through the adapter and the OpenCV stand-in of
-// libhnx, on a real face.
+// libhnx: against the self-guided filter computed here from its formulas, and on a real face.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "aiskin/hnx_adapter.h"
 #include "aiskin/model_config.h"
+#include "hnx.h"
 
 namespace zelto {
 namespace {
@@ -59,6 +62,94 @@ protected:
     ModelHandle *mModel = nullptr;
 };
 
+// The filter the networks stand for, in double precision on one plane: box means over a
+// (2r+1)^2 window whose border pixels are mirrored (without repeating the edge pixel),
+// a = var / (var + eps), b = mean - a*mean, output box(a)*x + box(b) clipped to 0..1.
+class GuidedFilter {
+public:
+    GuidedFilter(int side, int radius) : mSide(side), mRadius(radius) {}
+
+    std::vector<double> run(const std::vector<double> &x) const {
+        constexpr double kEps = 0.06 * 0.06;
+        std::vector<double> sq(x.size()), a(x.size()), b(x.size()), out(x.size());
+        for (size_t i = 0; i < x.size(); ++i) sq[i] = x[i] * x[i];
+        std::vector<double> mean = box(x), sqMean = box(sq);
+        for (size_t i = 0; i < x.size(); ++i) {
+            double var = sqMean[i] - mean[i] * mean[i];
+            a[i] = var / (var + kEps);
+            b[i] = mean[i] - a[i] * mean[i];
+        }
+        std::vector<double> boxA = box(a), boxB = box(b);
+        for (size_t i = 0; i < x.size(); ++i) {
+            out[i] = std::min(1.0, std::max(0.0, boxA[i] * x[i] + boxB[i]));
+        }
+        return out;
+    }
+
+private:
+    int mirror(int i) const { return i < 0 ? -i : i >= mSide ? 2 * (mSide - 1) - i : i; }
+
+    // Rows, then columns: the mean of the window is the mean of its row means.
+    std::vector<double> box(const std::vector<double> &plane) const {
+        const int taps = 2 * mRadius + 1;
+        std::vector<double> rows(plane.size()), out(plane.size());
+        for (int y = 0; y < mSide; ++y) {
+            for (int x = 0; x < mSide; ++x) {
+                double sum = 0;
+                for (int d = -mRadius; d <= mRadius; ++d) sum += plane[size_t(y) * mSide + mirror(x + d)];
+                rows[size_t(y) * mSide + x] = sum / taps;
+            }
+        }
+        for (int y = 0; y < mSide; ++y) {
+            for (int x = 0; x < mSide; ++x) {
+                double sum = 0;
+                for (int d = -mRadius; d <= mRadius; ++d) sum += rows[size_t(mirror(y + d)) * mSide + x];
+                out[size_t(y) * mSide + x] = sum / taps;
+            }
+        }
+        return out;
+    }
+
+    int mSide, mRadius;
+};
+
+// The filter on packed BGR bytes, one plane per channel, with the network's input scaling.
+std::vector<double> filterBgr(const std::vector<uint8_t> &bgr, int side, int radius) {
+    const size_t plane = size_t(side) * side;
+    std::vector<double> out(bgr.size()), channel(plane);
+    GuidedFilter filter(side, radius);
+    for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < plane; ++i) channel[i] = bgr[3 * i + c] / 255.0;
+        std::vector<double> filtered = filter.run(channel);
+        for (size_t i = 0; i < plane; ++i) out[3 * i + c] = filtered[i];
+    }
+    return out;
+}
+
+// Runs a network file on the stand-in with float tensors, so that the output is compared
+// before any rounding.
+std::vector<float> runFloat(const std::string &path, const std::vector<uint8_t> &bgr, int side) {
+    std::vector<float> out;
+    HnxNet *net = hnxNetCreate();
+    HnxSession *session = nullptr;
+    if (hnxNetLoadModelFromPath(net, path.c_str()) == 0) session = hnxNetCreateSession(net, "float");
+    HnxTensor *in = hnxTensorCreate(1, side, side, 3, 1, HNX_DATA_FLOAT32, 1);
+    HnxTensor *result = hnxTensorCreate(1, side, side, 3, 1, HNX_DATA_FLOAT32, 1);
+    if (session != nullptr && hnxTensorUpload(hnxSessionGetInputTensorByIndex(session, 0), in) == 0 &&
+        hnxTensorUpload(hnxSessionGetOutputTensorByIndex(session, 0), result) == 0) {
+        auto *values = static_cast<float *>(hnxTensorGetHostBuffer(in));
+        for (size_t i = 0; i < bgr.size(); ++i) values[i] = static_cast<float>(bgr[i] / 255.0);
+        if (hnxSessionRun(session) == 0) {
+            const auto *o = static_cast<const float *>(hnxTensorGetHostBuffer(result));
+            out.assign(o, o + bgr.size());
+        }
+    }
+    hnxTensorDestroy(in);
+    hnxTensorDestroy(result);
+    hnxNetDestroy(net);
+    return out;
+}
+
 TEST_F(DefaultModelTest, ConfigurationNamesBothNetworks) {
     EXPECT_EQ(mConfig.entries[0].modelPath, kModelDir + "/skin_smooth_256.onnx");
     EXPECT_EQ(mConfig.entries[1].modelPath, kModelDir + "/skin_smooth_192.onnx");
@@ -81,6 +172,68 @@ TEST_F(DefaultModelTest, FlatColourPassesUnchanged) {
         int worst = 0;
         for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - bgr[i]));
         EXPECT_LE(worst, 1) << "network " << c.index;
+    }
+}
+
+// Test pictures of one side: the sample face (cut to its middle for 192), uniform noise
+// (large variance everywhere), and black and white squares of 5 pixels with a grey band (the
+// extremes of the input, large edges, and outputs that the clipping must hold in 0..1).
+std::vector<uint8_t> picture(const std::string &kind, int side) {
+    std::vector<uint8_t> bgr(size_t(side) * side * 3);
+    if (kind == "face") {
+        int faceSide = 0;
+        std::vector<uint8_t> face = readPpmAsBgr(ZELTO_SOURCE_DIR "/tests/data/astronaut_face_256.ppm", &faceSide);
+        if (faceSide < side) return {};
+        const int offset = (faceSide - side) / 2;
+        for (int y = 0; y < side; ++y) {
+            const uint8_t *row = face.data() + (size_t(y + offset) * faceSide + offset) * 3;
+            std::copy(row, row + side * 3, bgr.begin() + size_t(y) * side * 3);
+        }
+    } else if (kind == "noise") {
+        std::mt19937 random(14);
+        for (uint8_t &v : bgr) v = static_cast<uint8_t>(random() >> 24);
+    } else {
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const bool white = ((x / 5) + (y / 5)) % 2 != 0;
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t grey = static_cast<uint8_t>(60 + 50 * c);
+                    bgr[(size_t(y) * side + x) * 3 + c] = y > side / 2 && y < side / 2 + 12 ? grey : white ? 255 : 0;
+                }
+            }
+        }
+    }
+    return bgr;
+}
+
+// Both networks give the filter of their formulas: the raw values within a hundredth of a
+// level, the bytes after quantisation and the adapter's fetch within one level.
+TEST_F(DefaultModelTest, OutputsMatchTheFilterFromItsFormulas) {
+    struct Case {
+        int index, side, radius;
+    };
+    for (Case c : {Case{0, 256, 4}, Case{1, 192, 3}}) {
+        for (const std::string kind : {"face", "noise", "squares"}) {
+            SCOPED_TRACE(std::to_string(c.side) + " " + kind);
+            std::vector<uint8_t> bgr = picture(kind, c.side);
+            ASSERT_EQ(bgr.size(), size_t(c.side) * c.side * 3);
+            std::vector<double> expected = filterBgr(bgr, c.side, c.radius);
+            std::vector<float> values = runFloat(mConfig.entries[c.index].modelPath, bgr, c.side);
+            std::vector<uint8_t> bytes = retouch(c.index, bgr, c.side);
+            ASSERT_EQ(values.size(), bgr.size());
+            ASSERT_EQ(bytes.size(), bgr.size());
+            double worstValue = 0;
+            int worstByte = 0;
+            for (size_t i = 0; i < bgr.size(); ++i) {
+                worstValue = std::max(worstValue, std::abs(values[i] - expected[i]) * 255);
+                int rounded = static_cast<int>(std::floor(expected[i] * 255 + 0.5));
+                worstByte = std::max(worstByte, std::abs(bytes[i] - rounded));
+            }
+            EXPECT_LT(worstValue, 0.01) << "levels";
+            EXPECT_LE(worstByte, 1);
+            RecordProperty("max_difference_" + std::to_string(c.side) + "_" + kind,
+                           std::to_string(worstValue) + " levels, " + std::to_string(worstByte) + " bytes");
+        }
     }
 }
 

@@ -92,8 +92,15 @@ HnxSession *hnxNetCreateSession(HnxNet *net, const char *name) {
     hnxDouble().sessionName = name;
     if (fails(HnxStep::kCreateSession)) return nullptr;
     net->session = std::make_unique<HnxSession>();
-    net->session->input.dims = hnxDouble().inputDims;
-    net->session->output.dims = hnxDouble().outputDims;
+    const auto &perSession = hnxDouble().sessionDims;
+    const int created = hnxDouble().sessionsCreated++;
+    if (perSession.empty()) {
+        net->session->input.dims = hnxDouble().inputDims;
+        net->session->output.dims = hnxDouble().outputDims;
+    } else {
+        const auto &dims = perSession[std::min<size_t>(created, perSession.size() - 1)];
+        net->session->input.dims = net->session->output.dims = dims;
+    }
     ++hnxDouble().liveSessions;
     return net->session.get();
 }
@@ -125,8 +132,10 @@ int32_t hnxSessionWarmup(HnxSession *) { return fails(HnxStep::kWarmup) ? -1 : 0
 
 int32_t hnxSessionRun(HnxSession *session) {
     ++hnxDouble().runs;
-    if (fails(HnxStep::kRun)) return -1;
     const HnxTensor &in = *session->input.bound;
+    hnxDouble().runWidths.push_back(in.dims[2]);
+    if (in.dataType == HNX_DATA_UINT8) hnxDouble().runInputs.push_back(in.bytes);
+    if (fails(HnxStep::kRun)) return -1;
     std::vector<float> &out = session->output.floats;
     const std::vector<float> &pattern = hnxDouble().pattern;
     out.resize(session->output.count());

@@ -22,6 +22,9 @@ struct HnxDouble {
     std::array<uint32_t, 4> outputDims{1, 4, 4, 3};
     float scale = 1.0f / 255.0f;
     int32_t zeroPoint = 0;
+    // Input and output dimensions of the first, second, ... session created (the last entry
+    // for any later one); empty: inputDims and outputDims for every session.
+    std::vector<std::array<uint32_t, 4>> sessionDims;
     std::vector<float> pattern;  // empty: identity network
     HnxStep failStep = HnxStep::kNone;
     int failCall = 1;  // the failStep call (counted from 1) that fails
@@ -31,7 +34,9 @@ struct HnxDouble {
             threads = -1;
     std::string modelPath, sessionName;
     std::vector<std::array<int32_t, 7>> tensorCreates;
-    int runs = 0, downloads = 0, cooldowns = 0;
+    int runs = 0, downloads = 0, cooldowns = 0, sessionsCreated = 0;
+    std::vector<uint32_t> runWidths;              // input width of every run
+    std::vector<std::vector<uint8_t>> runInputs;  // input bytes of every run on a byte tensor
     int liveNets = 0, liveSessions = 0, liveHostTensors = 0;
 };
 

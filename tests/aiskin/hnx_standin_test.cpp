@@ -2,6 +2,7 @@
 // answers to null, released and foreign handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -86,6 +87,7 @@ TEST_F(StandinTest, FloatTensorsAreDownloaded) {
     EXPECT_EQ(hnxTensorDownload(mOut, copy), -1);  // nothing has run yet
     ASSERT_EQ(hnxSessionRun(mSession), 0);
     ASSERT_EQ(hnxTensorDownload(mOut, copy), 0);
+    EXPECT_EQ(hnxTensorDownload(mIn, copy), -1);  // only an output holds a result
     const auto *out = static_cast<const float *>(hnxTensorGetHostBuffer(copy));
     for (uint32_t pixel = 0; pixel < kCount / 3; ++pixel) {
         for (uint32_t c = 0; c < 3; ++c) {
@@ -93,6 +95,55 @@ TEST_F(StandinTest, FloatTensorsAreDownloaded) {
         }
     }
     hnxTensorDestroy(hostIn);
+    hnxTensorDestroy(copy);
+}
+
+// Output bytes are value / scale rounded to the nearest and held in 0..255; NaN gives 0 (the
+// values stay clear of half-way points, where the single-precision scale decides). Channel 0
+// of the output is channel 2 of the input times 1, so it carries the values unchanged.
+TEST_F(StandinTest, OutputBytesAreRoundedAndClamped) {
+    struct Case {
+        float value;
+        int byte;
+    };
+    const Case cases[] = {{-0.2f, 0}, {1.2f, 255}, {NAN, 0}, {0.2f, 51}, {100.4f / 255, 100},
+                          {100.6f / 255, 101}, {0.0f, 0}, {1.0f, 255}, {-INFINITY, 0}, {INFINITY, 255}};
+    static_assert(sizeof(cases) / sizeof(cases[0]) <= kCount / 3, "one pixel per case");
+    HnxTensor *hostIn = hnxTensorCreate(1, 4, 6, 3, 1, HNX_DATA_FLOAT32, 1);
+    HnxTensor *hostOut = hnxTensorCreate(1, 4, 6, 3, 1, HNX_DATA_UINT8, 1);
+    ASSERT_EQ(hnxTensorUpload(mIn, hostIn), 0);
+    ASSERT_EQ(hnxTensorUpload(mOut, hostOut), 0);
+    auto *in = static_cast<float *>(hnxTensorGetHostBuffer(hostIn));
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) in[i * 3 + 2] = cases[i].value;
+    ASSERT_EQ(hnxSessionRun(mSession), 0);
+    const auto *out = static_cast<const uint8_t *>(hnxTensorGetHostBuffer(hostOut));
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        EXPECT_EQ(out[i * 3], cases[i].byte) << "value " << cases[i].value;
+    }
+    hnxTensorDestroy(hostIn);
+    hnxTensorDestroy(hostOut);
+}
+
+// Two sessions of one net keep their own last result.
+TEST_F(StandinTest, SessionsOfOneNetKeepTheirOwnResults) {
+    HnxSession *other = hnxNetCreateSession(mNet, "other");
+    ASSERT_NE(other, nullptr);
+    HnxTensor *sessionIn[2] = {mIn, hnxSessionGetInputTensorByIndex(other, 0)};
+    HnxTensor *sessionOut[2] = {mOut, hnxSessionGetOutputTensorByIndex(other, 0)};
+    HnxTensor *hosts[2], *copy = hnxTensorCreate(1, 4, 6, 3, 1, HNX_DATA_FLOAT32, 1);
+    for (int s = 0; s < 2; ++s) {
+        hosts[s] = hnxTensorCreate(1, 4, 6, 3, 1, HNX_DATA_FLOAT32, 1);
+        ASSERT_EQ(hnxTensorUpload(sessionIn[s], hosts[s]), 0);
+        auto *in = static_cast<float *>(hnxTensorGetHostBuffer(hosts[s]));
+        std::fill(in, in + kCount, 0.25f * (s + 1));
+        ASSERT_EQ(hnxSessionRun(s == 0 ? mSession : other), 0);
+    }
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(hnxTensorDownload(sessionOut[s], copy), 0);
+        EXPECT_FLOAT_EQ(static_cast<const float *>(hnxTensorGetHostBuffer(copy))[0], 0.25f * (s + 1))
+            << "session " << s;
+        hnxTensorDestroy(hosts[s]);
+    }
     hnxTensorDestroy(copy);
 }
 

@@ -141,6 +141,10 @@ TEST_F(ProcessTest, FrameCounterWrapsWithoutOverflow)
 
 TEST_F(ProcessTest, SeparateFramesLeaveTheSourceUntouched)
 {
+    // A fresh handle applies the lower skin-colour table; with it switched off no stage works.
+    ParamData off{};
+    off.value = 0;
+    ASSERT_EQ(zeltoGlimraSetParam(handle_, kZEzglm_skinColor_switch, &off), 0);
     const auto srcLuma = bytesOf(src_.plane0);
     const auto srcChroma = bytesOf(src_.plane1);
     ASSERT_EQ(zeltoGlimraProcess(handle_, &param_), 0);

@@ -27,7 +27,7 @@ const RouteCase kRouteCases[] = {
     {0x303, "unknow key", "Invalid param, key = 771"},
     {0xA01, "unknow key", ""},
     {0x204, "unknow key", ""},
-    {0x209, "kZEzglm_whitelut_fuse_region", ""},
+    {0x209, "kZEzglm_whitelut_fuse_region", "invalid param, fuse region = 42, need 0 to 4, region kept"},
     {0x803, "kZezglm_mask_bindi_protect", ""},
     {0x800, "unknow key", ""},
 };
@@ -91,7 +91,8 @@ TEST_F(SetParamRouting, EachModuleKeepsItsKeys)
     set(0x202, 55);
     set(0x203, 12);
     set(0x208, 3);
-    set(0x209, 9);  // stored without a range check
+    set(0x209, 4);
+    set(0x209, 9);  // outside the five regions: refused, 4 kept
     set(0x803, 1);
     const SkinSoften &soften = *handle_->skinSoften;
     EXPECT_FALSE(soften.softenOn());
@@ -103,7 +104,7 @@ TEST_F(SetParamRouting, EachModuleKeepsItsKeys)
     EXPECT_EQ(color.colorLevel(), 55);
     EXPECT_EQ(color.whiteLevel(), 12);
     EXPECT_EQ(color.colorRegion(), 3);
-    EXPECT_EQ(color.whiteRegion(), 9);
+    EXPECT_EQ(color.whiteRegion(), 4);
     EXPECT_TRUE(handle_->facialMask->bindiProtect());
     set(0x803, -1);
     EXPECT_FALSE(handle_->facialMask->bindiProtect());

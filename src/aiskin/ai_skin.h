@@ -1,0 +1,85 @@
+// The AI retouch engine: the two retouch networks, every per-face buffer, and the per-face
+// pipeline that cuts each face out, runs the network on it and blends the result back.
+#pragma once
+
+#include <cstdint>
+
+#include "aiskin/hnx_adapter.h"
+#include "core/mask_source.h"
+#include "core/picture_dump.h"
+#include "zelto_glimra.h"
+
+namespace zelto {
+
+class WorkerPool;
+
+struct FrameSetup {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    int32_t format = 0;
+    const char *modelDir = nullptr;
+};
+
+class AISkin {
+public:
+    AISkin() = default;
+    AISkin(const AISkin &) = delete;
+    AISkin &operator=(const AISkin &) = delete;
+
+    // Loads both networks and allocates every buffer. 0 also when a network or the runtime
+    // is missing (the engine then stays uninitialised); 5 when a buffer is missing.
+    int init(const FrameSetup &frame, MaskSource *masks, PictureDump *dumper, WorkerPool *pool);
+    // Frees what init made; safe to repeat.
+    void release();
+    bool isInited() const { return mIsInited; }
+
+    // Retouches faces[faceCount - 1] down to faces[0] of frame in place. 6 when not
+    // initialised, -1 when a network run failed, else the output fetch result of the last
+    // face processed (0 when no face was large enough).
+    int retouchFaces(Image *frame, const FaceRect *faces, const int32_t *orientations, int32_t faceCount,
+                     int32_t softenLevel, int32_t despotLevel);
+
+private:
+    struct Face {
+        int32_t index, left, top, rawW, rawH, w, h, orientation;
+    };
+
+    int createModels(const char *modelDir);
+    int allocateBuffers();
+    int createImages(const FrameSetup &frame);
+    bool retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
+                     int32_t *fetchResult);
+    void setUpImages(Image *frame, const Face &face, int32_t n);
+    void downscaleFace(const Face &face);
+    const Image *turnUpright(int32_t orientation, int32_t n);
+    const Image *turnBack(int32_t orientation, int32_t n);
+    void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
+    void weightTask(const Image *turnedBack, int32_t k, int32_t h);
+
+    bool mIsInited = false;
+    int32_t mDevice[2] = {};
+    int32_t mNodeInfo2Value[2] = {};
+    float mNodeInfo1Value[2] = {};
+    ModelHandle *mModel[2] = {};
+    const uint8_t *mAlphaMap[2] = {};
+    uint8_t *mRgbBlock = nullptr;
+    uint8_t *mRgbPtr[2] = {};
+    uint8_t *mAlphaProcBuff = nullptr;
+    uint8_t *mSoftenMask = nullptr;
+    int32_t *mIntergral = nullptr;
+    float *mStagingBuff = nullptr;
+    Image *mSmlImgYuv[3] = {};
+    Image *mDetailWeightImg[2] = {};
+    Image *mFaceMaskImg = nullptr;
+    Image *mMidImgYuv = nullptr;
+    Image *mFrameCopy = nullptr;
+    Image *mLowFaceImg = nullptr;
+    Image *mFaceWeightImg = nullptr;
+    Image mFaceRoiImg{};
+    MaskSource *mMasks = nullptr;
+    PictureDump *mDumper = nullptr;
+    WorkerPool *mPool = nullptr;
+};
+
+}  // namespace zelto

@@ -1,0 +1,173 @@
+#include "aiskin/cv_soften.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "aiskin/guided_kernels.h"
+#include "aiskin/soften_kernels.h"
+#include "aiskin/soften_mask.h"
+#include "core/log.h"
+#include "image/image.h"
+#include "image/integral.h"
+#include "image/resize.h"
+
+namespace zelto {
+
+namespace {
+
+void freeAndClear(uint8_t *&buffer)
+{
+    std::free(buffer);
+    buffer = nullptr;
+}
+
+// Side of the detail weight: the working side rounded up to a multiple of 16.
+int32_t roundedSide(int32_t side)
+{
+    return static_cast<int32_t>(std::ceil(side * 0.0625)) * 16;
+}
+
+}  // namespace
+
+void CvSoften::setRefs(MaskSource *masks, PictureDump *dumper)
+{
+    mMasks = masks;
+    mDumper = dumper;
+}
+
+void CvSoften::release()
+{
+    freeAndClear(mGuassImg);
+    freeAndClear(mAlphaImg);
+    freeAndClear(mHighConstrast);
+    mBufferBytes = 0;
+    freeAndClear(mPlanes);
+    std::free(mIntegral);
+    mIntegral = nullptr;
+    mColumnSums = nullptr;
+    mScratchPixels = 0;
+    mScratchSide = 0;
+}
+
+bool CvSoften::ensureBuffers(size_t bytes)
+{
+    if (bytes > mBufferBytes) {
+        // Buffers made for a smaller picture are made again at the new size.
+        freeAndClear(mGuassImg);
+        freeAndClear(mAlphaImg);
+        freeAndClear(mHighConstrast);
+    }
+    uint8_t **buffers[] = {&mGuassImg, &mAlphaImg, &mHighConstrast};
+    for (uint8_t **buffer : buffers) {
+        if (*buffer == nullptr) {
+            *buffer = static_cast<uint8_t *>(std::malloc(bytes));
+        }
+    }
+    mBufferBytes = bytes;
+    if (mGuassImg == nullptr) {
+        GLM_LOGE("Invalid param, checkmGuassImg != nullptrfailed");
+    } else if (mAlphaImg == nullptr) {
+        GLM_LOGE("Invalid param, checkmAlphaImg != nullptrfailed");
+    } else if (mHighConstrast == nullptr) {
+        GLM_LOGE("Invalid param, checkmHighConstrast != nullptrfailed");
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool CvSoften::ensureScratch(int32_t width, int32_t height)
+{
+    const size_t pixels = static_cast<size_t>(width) * height;
+    const int32_t side = std::max(width, height);
+    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide) {
+        return true;
+    }
+    freeAndClear(mPlanes);
+    std::free(mIntegral);
+    mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
+    const size_t integralCount = static_cast<size_t>(side + 1) * (side + 1);
+    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + 2 * static_cast<size_t>(side)) * sizeof(int32_t)));
+    mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint32_t *>(mIntegral + integralCount) : nullptr;
+    mScratchPixels = pixels;
+    mScratchSide = side;
+    if (mPlanes == nullptr) {
+        GLM_LOGE("Invalid param, checkalphaBuf != nullptrfailed");
+        return false;
+    }
+    if (mIntegral == nullptr) {
+        GLM_LOGE("Invalid param, checkintegralBuf != nullptrfailed");
+        return false;
+    }
+    return true;
+}
+
+bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_t *highContrastOut, int32_t width,
+                                  int32_t height, int32_t level)
+{
+    if (!ensureScratch(width, height)) {
+        return false;
+    }
+    const int32_t pixels = width * height;
+    uint8_t *m4 = mPlanes, *m1 = mPlanes + pixels, *d = mPlanes + 2 * pixels, *a0 = mPlanes + 3 * pixels;
+    uint8_t curve[256];
+    buildContrastCurve(curve);
+    buildIntegral(luma, width, height, mIntegral, width + 1);
+    boxMean(m1, width, height, 1, mIntegral);
+    boxMean(m4, width, height, 4, mIntegral);
+    edgeLookup(m4, m1, curve, d, pixels);
+    buildIntegral(d, width, height, mIntegral, width + 1);
+    boxMean(highContrastOut, width, height, 2, mIntegral);
+    softenStrength(highContrastOut, d, levelScale(level), a0, pixels);
+    buildIntegral(a0, width, height, mIntegral, width + 1);
+    boxMean(alphaOut, width, height, 4, mIntegral);
+    return true;
+}
+
+int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
+{
+    Image *input = ctx->smallInput;
+    Image *work = ctx->smallWork;
+    if (input == nullptr || work == nullptr) {
+        GLM_LOGE("Invalid param, checksmallInput != nullptr && smallWork != nullptrfailed");
+        return 5;
+    }
+    const int32_t width = input->width, height = input->height, stride = input->stride[0];
+    if (!ensureBuffers(static_cast<size_t>(stride) * height)) {
+        return 5;
+    }
+    GLM_LOGI("cvsoften in small size, width = %d, height = %d, stride = %d", width, height, stride);
+    resizeYuv420(ctx->src, input);
+    const uint8_t *luma = input->data[0];
+    // Without the analysis the strength would be that of an earlier frame, or undefined.
+    if (!computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
+        return 5;
+    }
+    guidedBlur(luma, mHighConstrast, mGuassImg, width, height, mColumnSums);
+    const Image *skin = mMasks != nullptr ? mMasks->getSkinMask() : nullptr;
+    if (skin == nullptr || skin->data[0] == nullptr) {
+        GLM_LOGE("Invalid param, checkskinMask != nullptrfailed");
+        return 3;
+    }
+    // The mask is read as packed rows of the working size; another size would be read past.
+    if (skin->width != width || skin->height != height || skin->stride[0] != width) {
+        GLM_LOGE("Invalid param, checkskinMask size == smallInput sizefailed");
+        return 3;
+    }
+    if (ctx->detailWeight == nullptr) {
+        const int32_t side = roundedSide(width);
+        ctx->detailWeight = createImage(side, roundedSide(height), side, kZEImageFormat_GRAY);
+        if (ctx->detailWeight == nullptr) {
+            return 5;
+        }
+    }
+    guidedBlend(luma, mGuassImg, skin->data[0], mAlphaImg, work->data[0], ctx->detailWeight->data[0],
+                width * height);
+    std::memcpy(work->data[1], input->data[1], static_cast<size_t>(width) * height / 2);
+    ctx->processed = true;
+    return 0;
+}
+
+}  // namespace zelto

@@ -1,0 +1,95 @@
+// Detail kernels on the vector unit, 16 bytes per step.
+#include "aiskin/detail_kernels.h"
+
+#ifndef ZELTO_FORCE_SCALAR
+
+#include <cstddef>
+
+#include "image/neon.h"
+
+namespace zelto {
+namespace {
+
+// The 16-bit lanes of the low or high 8 bytes of v, by a zip with zero (or with itself, for
+// a mask, so that 0xFF becomes 0xFFFF).
+inline uint16x8_t lowWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip1q_u8(v, with)); }
+inline uint16x8_t highWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip2q_u8(v, with)); }
+
+// floor(t (u - l) / 128) for 8 lanes in 16 bits: the magnitude p = t |u - l| fits 16 bits
+// unsigned; a positive change is p >> 7, a negative one -((p + 127) >> 7).
+inline int16x8_t change8(uint16x8_t t, uint16x8_t magnitude, uint16x8_t negative)
+{
+    const uint16x8_t p = vmulq_u16(t, magnitude);
+    const int16x8_t up = vreinterpretq_s16_u16(vshrq_n_u16(p, 7));
+    const int16x8_t down = vreinterpretq_s16_u16(vshrq_n_u16(vaddq_u16(p, vdupq_n_u16(127)), 7));
+    return vbslq_s16(negative, vnegq_s16(down), up);
+}
+
+inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t o)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const uint8x16_t magnitude = vabdq_u8(u, l);
+    const uint8x16_t negative = vcltq_u8(u, l);
+    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u16(lowWide(o, zero)),
+                                   change8(lowWide(t, zero), lowWide(magnitude, zero), lowWide(negative, negative)));
+    const int16x8_t hi = vaddq_s16(vreinterpretq_s16_u16(highWide(o, zero)),
+                                   change8(highWide(t, zero), highWide(magnitude, zero), highWide(negative, negative)));
+    return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
+}
+
+}  // namespace
+
+void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
+                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+{
+    const uint8x16_t top = vdupq_n_u8(166);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *b = before + static_cast<ptrdiff_t>(y) * beforeStride;
+        const uint8_t *a = after + static_cast<ptrdiff_t>(y) * afterStride;
+        uint8_t *o = out + static_cast<ptrdiff_t>(y) * w;
+        int32_t x = 0;
+        for (; x + 16 <= w; x += 16) {
+            // Differences from 6 up give 0 whatever their size, so they are capped at 7 (224)
+            // before the shift, which then cannot overflow a byte.
+            const uint8x16_t d = vminq_u8(vabdq_u8(vld1q_u8(b + x), vld1q_u8(a + x)), vdupq_n_u8(7));
+            const uint8x16_t d32 = vshlq_n_u8(d, 5);
+            vst1q_u8(o + x, vqsubq_u8(top, d32));
+        }
+        rawDetailWeightRef(b + x, beforeStride, a + x, afterStride, o + x, w - x, 1);
+    }
+}
+
+void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        vst1q_u8(o + x, addBack16(vld1q_u8(u + x), vld1q_u8(l + x), vld1q_u8(t + x), vld1q_u8(o + x)));
+    }
+    // The rest of the row divides, rounding toward zero.
+    for (; x < count; ++x) {
+        const int q = t[x] * (u[x] - l[x]) / 128;
+        const int v = o[x] + q;
+        o[x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+}  // namespace zelto
+
+#else
+
+namespace zelto {
+
+void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
+                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+{
+    rawDetailWeightRef(before, beforeStride, after, afterStride, out, w, h);
+}
+
+void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
+{
+    addBackDetailRowRef(u, l, t, o, count);
+}
+
+}  // namespace zelto
+
+#endif

@@ -1,0 +1,24 @@
+// Per-pixel kernels of the detail restoration: where the retouch changed the face little, the
+// fine detail that the round trip through the network size lost is added back.
+#pragma once
+
+#include <cstdint>
+
+namespace zelto {
+
+// Raw detail weight of a w x h area: out[y * w + x] = max(0, 166 - 32 * |before - after|),
+// each input read with its own row stride. 16 pixels per step with saturating bytes.
+void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
+                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h);
+
+// One row of the add-back: o[x] = clamp(o[x] + q(t[x] * (u[x] - l[x])), 0, 255), q dividing by
+// 128. Inside the complete groups of 16 from the row start q rounds toward minus infinity
+// (the vector steps shift), in the rest of the row toward zero (the scalar tail divides).
+void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count);
+
+// Scalar references, element by element from the formulas; same bytes as the above.
+void rawDetailWeightRef(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
+                        int32_t afterStride, uint8_t *out, int32_t w, int32_t h);
+void addBackDetailRowRef(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count);
+
+}  // namespace zelto

@@ -1,0 +1,32 @@
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "aiskin/detail_kernels.h"
+
+namespace zelto {
+
+void rawDetailWeightRef(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
+                        int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *b = before + static_cast<ptrdiff_t>(y) * beforeStride;
+        const uint8_t *a = after + static_cast<ptrdiff_t>(y) * afterStride;
+        uint8_t *o = out + static_cast<ptrdiff_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) {
+            o[x] = static_cast<uint8_t>(std::max(0, 166 - 32 * std::abs(b[x] - a[x])));
+        }
+    }
+}
+
+void addBackDetailRowRef(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
+{
+    const int32_t grouped = count / 16 * 16;
+    for (int32_t x = 0; x < count; ++x) {
+        const int product = t[x] * (u[x] - l[x]);
+        const int q = x < grouped ? product >> 7 : product / 128;
+        o[x] = static_cast<uint8_t>(std::clamp(o[x] + q, 0, 255));
+    }
+}
+
+}  // namespace zelto

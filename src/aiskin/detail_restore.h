@@ -1,0 +1,21 @@
+// Detail restoration of one face: the weight of the unretouched detail from how much the
+// retouch changed the crop, and the add-back of that detail into the face region.
+#pragma once
+
+#include <cstdint>
+
+#include "zelto_glimra.h"
+
+namespace zelto {
+
+// Weight of the n x n crop pair (luma of before and after, each with its own stride) into
+// weightOut (n x n, rows n apart): the raw weight into scratch (n^2 bytes), then its box mean
+// of radius 4 through integral ((n + 1)^2 sums).
+void buildDetailWeight(const Image *before, const Image *after, uint8_t *weightOut, uint8_t *scratch,
+                       int32_t *integral);
+
+// Adds t * (unretouched - low) / 128 into out, luma and chroma, over out's W x H; low has
+// both strides W and weight rows W apart; chroma row j uses the weight of luma row 2j.
+void addBackDetail(const Image *unretouched, Image *out, const Image *low, const uint8_t *weight);
+
+}  // namespace zelto

@@ -1,0 +1,240 @@
+// The per-face pipeline. The calling thread cuts, scales, turns and converts the crop and
+// runs the network while the worker builds the low-pass face and the masks; the worker blends
+// the network output; the calling thread scales the result back into the frame while the
+// worker builds the detail weight; the worker adds the detail back. Two waits per face.
+#include <cstddef>
+#include <cstring>
+
+#include "aiskin/ai_skin.h"
+#include "aiskin/detail_restore.h"
+#include "aiskin/soften_kernels.h"
+#include "aiskin/soften_mask.h"
+#include "core/face_roi.h"
+#include "core/log.h"
+#include "image/color_convert.h"
+#include "image/resize.h"
+#include "pool/worker_pool.h"
+
+namespace zelto {
+
+namespace {
+
+constexpr int32_t kMinFaceSide = 64;
+constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
+
+void setSquare(Image *image, int32_t n)
+{
+    image->width = image->height = n;
+    image->stride[0] = image->stride[1] = n;
+    image->data[1] = image->data[0] + static_cast<ptrdiff_t>(n) * n;
+}
+
+// Rows in reverse order, luma and chroma; the pixels within a row keep their order.
+void flipRows(const Image *src, Image *dst, int32_t n)
+{
+    for (int32_t y = 0; y < n; ++y) {
+        std::memcpy(dst->data[0] + static_cast<ptrdiff_t>(n - 1 - y) * n, src->data[0] + static_cast<ptrdiff_t>(y) * n,
+                    n);
+    }
+    for (int32_t r = 0; r < n / 2; ++r) {
+        std::memcpy(dst->data[1] + static_cast<ptrdiff_t>(n / 2 - 1 - r) * n,
+                    src->data[1] + static_cast<ptrdiff_t>(r) * n, n);
+    }
+}
+
+// A W x H view of a 4:2:0 frame at (left, top), which are even.
+Image regionOf(const Image *frame, int32_t format, int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    Image view{};
+    view.format = format;
+    view.width = w;
+    view.height = h;
+    view.stride[0] = frame->stride[0];
+    view.stride[1] = frame->stride[1];
+    view.data[0] = frame->data[0] + static_cast<ptrdiff_t>(top) * frame->stride[0] + left;
+    view.data[1] = frame->data[1] + static_cast<ptrdiff_t>(top / 2) * frame->stride[1] + left;
+    return view;
+}
+
+void toBgr(const Image *yuv, int32_t format, uint8_t *bgr, int32_t n)
+{
+    if (format == kZEImageFormat_NV21) {
+        nv21ToBgr(yuv->data[0], yuv->data[1], n, n, bgr, 3 * n, n, n);
+    } else {
+        nv12ToBgr(yuv->data[0], yuv->data[1], n, n, bgr, 3 * n, n, n);
+    }
+}
+
+void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
+{
+    if (format == kZEImageFormat_NV21) {
+        bgrToNv21(bgr, 3 * n, yuv->data[0], yuv->data[1], n, n, n, n);
+    } else {
+        bgrToNv12(bgr, 3 * n, yuv->data[0], yuv->data[1], n, n, n, n);
+    }
+}
+
+// The frame as it is before a face (holding the faces done before it) is the source of the
+// detail added back; only the face's own region of the copy is ever read, so only that
+// region is copied.
+void copyRegion(const Image *frame, Image *copy, int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    const Image from = regionOf(frame, frame->format, left, top, w, h);
+    const Image to = regionOf(copy, frame->format, left, top, w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(to.data[0] + static_cast<ptrdiff_t>(y) * to.stride[0],
+                    from.data[0] + static_cast<ptrdiff_t>(y) * from.stride[0], w);
+    }
+    for (int32_t y = 0; y < h / 2; ++y) {
+        std::memcpy(to.data[1] + static_cast<ptrdiff_t>(y) * to.stride[1],
+                    from.data[1] + static_cast<ptrdiff_t>(y) * from.stride[1], w);
+    }
+}
+
+// True when the crop lies inside the frame, so no view reaches past its planes.
+bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    return left >= 0 && top >= 0 && left + w <= frame->width && top + h <= frame->height;
+}
+
+}  // namespace
+
+void AISkin::setUpImages(Image *frame, const Face &face, int32_t n)
+{
+    mFaceRoiImg = regionOf(frame, frame->format, face.left, face.top, face.w, face.h);
+    for (Image *image : mSmlImgYuv) {
+        setSquare(image, n);
+    }
+    mLowFaceImg->width = face.w;
+    mLowFaceImg->height = face.h;
+    mLowFaceImg->stride[0] = mLowFaceImg->stride[1] = face.w;
+    mLowFaceImg->data[1] = mLowFaceImg->data[0] + static_cast<ptrdiff_t>(face.w) * face.h;
+}
+
+void AISkin::downscaleFace(const Face &face)
+{
+    if (face.rawW > kOneStepLimit || face.rawH > kOneStepLimit) {
+        resizeYuv420(&mFaceRoiImg, mMidImgYuv);
+        resizeYuv420(mMidImgYuv, mSmlImgYuv[0]);
+    } else {
+        resizeYuv420(&mFaceRoiImg, mSmlImgYuv[0]);
+    }
+}
+
+const Image *AISkin::turnUpright(int32_t orientation, int32_t n)
+{
+    switch (orientation) {
+    case 1: rotateYuv420(mSmlImgYuv[1], mSmlImgYuv[0], -90); return mSmlImgYuv[1];
+    case 2: rotateYuv420(mSmlImgYuv[1], mSmlImgYuv[0], 90); return mSmlImgYuv[1];
+    case 3: flipRows(mSmlImgYuv[0], mSmlImgYuv[1], n); return mSmlImgYuv[1];
+    default: return mSmlImgYuv[0];
+    }
+}
+
+const Image *AISkin::turnBack(int32_t orientation, int32_t n)
+{
+    switch (orientation) {
+    case 1: rotateYuv420(mSmlImgYuv[2], mSmlImgYuv[1], 90); return mSmlImgYuv[2];
+    case 2: rotateYuv420(mSmlImgYuv[2], mSmlImgYuv[1], -90); return mSmlImgYuv[2];
+    case 3: flipRows(mSmlImgYuv[1], mSmlImgYuv[2], n); return mSmlImgYuv[2];
+    default: return mSmlImgYuv[1];
+    }
+}
+
+void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face)
+{
+    mSoftenMask = buildSoftenMask(upright->data[0], n, softenLevel, mAlphaProcBuff, mIntergral);
+    mFaceMaskImg->width = mFaceMaskImg->height = n;
+    mFaceMaskImg->stride[0] = mFaceMaskImg->stride[1] = n;
+    mFaceMaskImg->format = kZEImageFormat_GRAY;
+    if (mMasks == nullptr ||
+        !mMasks->getFaceMask(face.orientation, face.left, face.top, face.w, face.h, mFaceMaskImg, face.index)) {
+        GLM_LOGE("get facial mask failed");
+        // Without this face's mask the network output is kept out rather than blended under
+        // the mask of another face or frame.
+        std::memset(mFaceMaskImg->data[0], 0, static_cast<size_t>(n) * n);
+    }
+}
+
+void AISkin::weightTask(const Image *turnedBack, int32_t k, int32_t h)
+{
+    buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
+    resizeGrey(mDetailWeightImg[k], mFaceWeightImg, 0, h);
+}
+
+bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
+                         int32_t *fetchResult)
+{
+    GLM_LOGI("face(%d) = [r=%d,l=%d,t=%d,b=%d]", face.index, face.left + face.w - 1, face.left, face.top,
+             face.top + face.h - 1);
+    setUpImages(frame, face, n);
+    downscaleFace(face);
+    mPool->submit([this] { resizeYuv420(mSmlImgYuv[0], mLowFaceImg); });
+    GLM_LOGI("face size after crop (%d, %d)", face.w, face.h);
+    const Image *upright = turnUpright(face.orientation, n);
+    mSoftenMask = nullptr;
+    mPool->submit([this, upright, n, softenLevel, face] { maskTask(upright, n, softenLevel, face); });
+
+    toBgr(upright, frame->format, mRgbPtr[0], n);
+    if (forwardModel(mModel[k], mRgbPtr[0], mStagingBuff, n, n, 3, mDevice[k]) != 0) {
+        mPool->submitAndWait([] {}, 0);
+        AISKIN_LOGE("[ERROR] hnx forward proc error!\n");
+        return false;
+    }
+    *fetchResult = mDevice[k] == kFloatDevice ? fetchFloatOutput(mModel[k], mRgbPtr[1])
+                                              : fetchQuantizedOutput(mModel[k], mRgbPtr[1]);
+    mPool->submitAndWait(
+        [this, k, n] {
+            GLM_LOGI("aiskin sync face mask");
+            blendNetOutput(mAlphaMap[k], mSoftenMask, mFaceMaskImg->data[0], mRgbPtr[1], mRgbPtr[0], n * n);
+        },
+        0);
+
+    toYuv(mRgbPtr[0], frame->format, mSmlImgYuv[1], n);
+    const Image *turnedBack = turnBack(face.orientation, n);
+    mFaceWeightImg->width = face.w;
+    mFaceWeightImg->height = face.h;
+    mFaceWeightImg->stride[0] = face.w;
+    mPool->submit([this, turnedBack, k, h = face.h] { weightTask(turnedBack, k, h); });
+    resizeYuv420(turnedBack, &mFaceRoiImg);
+    const Image unretouched =
+        regionOf(mFrameCopy, kZEImageFormat_NV21, face.left, face.top, face.w, face.h);
+    mPool->submitAndWait(
+        [this, unretouched] { addBackDetail(&unretouched, &mFaceRoiImg, mLowFaceImg, mFaceWeightImg->data[0]); },
+        0);
+    return true;
+}
+
+int AISkin::retouchFaces(Image *frame, const FaceRect *faces, const int32_t *orientations, int32_t faceCount,
+                         int32_t softenLevel, int32_t despotLevel)
+{
+    if (!mIsInited) {
+        GLM_LOGE("Invalid param, checkmIsInited != falsefailed");
+        return 6;
+    }
+    const int32_t k = faceCount >= 2 ? 1 : 0;
+    const int32_t n = k == 1 ? 192 : 256;
+    GLM_LOGI("image width = %d, height = %d, stride = %d, format = %x", frame->width, frame->height,
+             frame->stride[0], static_cast<unsigned>(frame->format));
+    GLM_LOGI("softenLevel = %d, despotLevel = %d", softenLevel, despotLevel);
+    int32_t result = 0;
+    for (int32_t i = (faceCount < kMaxFaces ? faceCount : kMaxFaces) - 1; i >= 0; --i) {
+        const FaceRect &r = faces[i];
+        Face face{i, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, orientations[i]};
+        if (face.rawW < kMinFaceSide || face.rawH < kMinFaceSide) {
+            continue;
+        }
+        face.w = face.rawW / 8 * 8;
+        face.h = face.rawH / 8 * 8;
+        if (!insideFrame(frame, face.left, face.top, face.w, face.h)) {
+            continue;
+        }
+        copyRegion(frame, mFrameCopy, face.left, face.top, face.w, face.h);
+        if (!retouchFace(frame, face, k, n, softenLevel, &result)) {
+            return -1;
+        }
+    }
+    return result;
+}
+
+}  // namespace zelto

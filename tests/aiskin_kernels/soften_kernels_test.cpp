@@ -1,0 +1,190 @@
+// Soften-strength tables, kernels and mask, and the network-output blend: hand values from
+// the formulas, and the vector kernels against their scalar references byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "aiskin/soften_kernels.h"
+#include "aiskin/soften_mask.h"
+
+namespace zelto {
+namespace {
+
+std::vector<uint8_t> randomBytes(size_t n, std::mt19937 &rng, int lo = 0, int hi = 255)
+{
+    std::uniform_int_distribution<int> d(lo, hi);
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) b = static_cast<uint8_t>(d(rng));
+    return v;
+}
+
+TEST(EdgeTables, HandValues)
+{
+    uint8_t edge[256], curve[256];
+    buildEdgeTable(edge);
+    buildContrastCurve(curve);
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 31}, {2, 92}, {3, 143}, {5, 199}, {10, 238}, {42, 253},
+                                         {43, 254}, {44, 254}, {200, 254}};
+    for (auto [v, expected] : cases) {
+        EXPECT_EQ(edge[v], expected) << "entry " << v;
+        EXPECT_EQ(curve[v], expected) << "entry " << v;
+    }
+    EXPECT_EQ(edge[255], 254);
+    EXPECT_EQ(curve[255], 0);
+}
+
+TEST(LevelScale, HandValues)
+{
+    const std::pair<int, int> cases[] = {{100, 128}, {50, 64}, {99, 126}, {31, 39}, {150, 128}, {0, 0}, {-5, 0}};
+    for (auto [level, expected] : cases) {
+        EXPECT_EQ(levelScale(level), expected) << "level " << level;
+    }
+}
+
+struct StrengthCase {
+    int contrast, edge, scale, expected;
+};
+
+TEST(SoftenStrength, HandValues)
+{
+    // Hand-computed values, checked on both paths.
+    const StrengthCase exact[] = {
+        {0, 0, 128, 255},    // flat skin at full level
+        {0, 0, 64, 127},     // flat skin at half level
+        {0, 0, 0, 0},        // level 0
+        {204, 0, 64, 40},    // contrast 204 and above: g = 0, floor 80 -> 80 * 64 >> 7
+        {204, 255, 64, 40},  // e - min(255, 2c) is not positive there
+        {255, 0, 128, 80},
+        {10, 100, 128, 255},  // g = 243: capped at 255
+        {60, 0, 128, 255},    // g = 180: 540 + 22 capped
+        {200, 250, 128, 80},  // g = 5, a = 0: 17 raised to the floor
+        // c = 150: g = 255 - 187 = 68, v = 204 + 8 + 0 = 212 -> 212 * 100 >> 7 = 165
+        {150, 255, 100, 165},
+        // c = 100: g = 130, 2c = 200, a = 2 * (240 - 200) = 80, v = min(255, 390 + 16 + 80) = 255
+        {100, 240, 128, 255},
+        // c = 170: g = 43, v = 129 + 5 + 0 = 134 -> 134 * 128 >> 7 = 134
+        {170, 0, 128, 134},
+    };
+    for (const StrengthCase &c : exact) {
+        std::vector<uint8_t> contrast(16, static_cast<uint8_t>(c.contrast)), edge(16, static_cast<uint8_t>(c.edge));
+        std::vector<uint8_t> vec(16), ref(1);
+        softenStrength(contrast.data(), edge.data(), c.scale, vec.data(), 16);
+        softenStrengthRef(contrast.data(), edge.data(), c.scale, ref.data(), 1);
+        EXPECT_EQ(vec[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale;
+        EXPECT_EQ(ref[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale;
+    }
+}
+
+TEST(SoftenKernels, VectorMatchesReference)
+{
+    std::mt19937 rng(7);
+    uint8_t edge[256], curve[256];
+    buildEdgeTable(edge);
+    buildContrastCurve(curve);
+    for (int count : {1, 15, 16, 17, 100, 4096 + 9}) {
+        const auto a = randomBytes(count, rng), b = randomBytes(count, rng);
+        // Small differences too, where the table is not flat.
+        const auto near = randomBytes(count, rng, 0, 50);
+        for (const uint8_t *table : {edge, curve}) {
+            std::vector<uint8_t> vec(count), ref(count);
+            edgeLookup(a.data(), b.data(), table, vec.data(), count);
+            edgeLookupRef(a.data(), b.data(), table, ref.data(), count);
+            EXPECT_EQ(vec, ref) << "count " << count;
+            edgeLookup(near.data(), b.data(), table, vec.data(), count);
+            edgeLookupRef(near.data(), b.data(), table, ref.data(), count);
+            EXPECT_EQ(vec, ref) << "count " << count;
+        }
+        for (int scale : {0, 1, 39, 64, 127, 128}) {
+            std::vector<uint8_t> vec(count), ref(count);
+            softenStrength(a.data(), b.data(), scale, vec.data(), count);
+            softenStrengthRef(a.data(), b.data(), scale, ref.data(), count);
+            EXPECT_EQ(vec, ref) << "count " << count << " scale " << scale;
+        }
+        const auto alpha = randomBytes(count, rng), soften = randomBytes(count, rng), face = randomBytes(count, rng);
+        const auto netOut = randomBytes(3 * count, rng), bgr = randomBytes(3 * count, rng);
+        auto vec = bgr, ref = bgr;
+        blendNetOutput(alpha.data(), soften.data(), face.data(), netOut.data(), vec.data(), count);
+        blendNetOutputRef(alpha.data(), soften.data(), face.data(), netOut.data(), ref.data(), count);
+        EXPECT_EQ(vec, ref) << "count " << count;
+    }
+}
+
+// The blend weight is the smallest of the three masks; at weight 0 a byte i becomes
+// (255 i + 128) >> 8, at 255 the output byte o becomes (255 o + 128) >> 8.
+TEST(BlendNetOutput, WeightExtremesAndMinimum)
+{
+    const int pixels = 32;
+    std::vector<uint8_t> full(pixels, 255), zero(pixels, 0), half(pixels, 128);
+    std::vector<uint8_t> netOut(3 * pixels), in(3 * pixels);
+    const uint8_t inputs[] = {255, 128, 1, 0, 200, 37};
+    for (int i = 0; i < 3 * pixels; ++i) {
+        in[i] = inputs[i % 6];
+        netOut[i] = inputs[(i + 3) % 6];
+    }
+    struct Case {
+        const std::vector<uint8_t> *alpha, *soften, *face;
+        int w;
+    } cases[] = {{&full, &full, &zero, 0}, {&zero, &full, &full, 0}, {&full, &zero, &full, 0},
+                 {&full, &full, &full, 255}, {&full, &half, &full, 128}, {&half, &full, &half, 128}};
+    for (const Case &c : cases) {
+        for (bool vector : {true, false}) {
+            auto bgr = in;
+            (vector ? blendNetOutput : blendNetOutputRef)(c.alpha->data(), c.soften->data(), c.face->data(),
+                                                          netOut.data(), bgr.data(), pixels);
+            for (int i = 0; i < 3 * pixels; ++i) {
+                ASSERT_EQ(bgr[i], (netOut[i] * c.w + in[i] * (255 - c.w) + 128) >> 8) << "byte " << i;
+            }
+        }
+    }
+    // Identity-like values at weight 0.
+    std::vector<uint8_t> bgr = {255, 128, 1};
+    std::vector<uint8_t> out3 = {9, 9, 9};
+    uint8_t z = 0;
+    blendNetOutputRef(&z, &z, &z, out3.data(), bgr.data(), 1);
+    EXPECT_EQ(bgr, (std::vector<uint8_t>{254, 128, 1}));
+}
+
+// Mask of a whole crop: the planes P0..P6 of the scratch, P6 returned.
+class SoftenMaskTest : public ::testing::Test {
+protected:
+    static constexpr int n = 64;
+    std::vector<uint8_t> planes = std::vector<uint8_t>(kSoftenPlanes * planeBytes(n));
+    std::vector<int32_t> integral = std::vector<int32_t>((n + 1) * (n + 1));
+};
+
+TEST_F(SoftenMaskTest, LevelZeroGivesZeroAndFlatFullLevelGives255)
+{
+    std::mt19937 rng(3);
+    const auto textured = randomBytes(n * n, rng);
+    const uint8_t *mask = buildSoftenMask(textured.data(), n, 0, planes.data(), integral.data());
+    EXPECT_EQ(mask, planes.data() + 6 * planeBytes(n));
+    for (int i = 0; i < n * n; ++i) ASSERT_EQ(mask[i], 0) << i;
+
+    const std::vector<uint8_t> flat(n * n, 140);
+    mask = buildSoftenMask(flat.data(), n, 100, planes.data(), integral.data());
+    for (int i = 0; i < n * n; ++i) {
+        ASSERT_EQ(planes[2 * planeBytes(n) + i], 0) << "edge plane " << i;
+        ASSERT_EQ(mask[i], 255) << i;
+    }
+    mask = buildSoftenMask(flat.data(), n, 50, planes.data(), integral.data());
+    for (int i = 0; i < n * n; ++i) ASSERT_EQ(mask[i], 127) << i;
+}
+
+// A dark spot on flat skin lowers the strength around it, down to no less than the floor
+// of 80 at full level, while the skin away from it keeps 255.
+TEST_F(SoftenMaskTest, StructureLowersTheMaskLocally)
+{
+    std::vector<uint8_t> crop(n * n, 150);
+    for (int y = 30; y < 34; ++y)
+        for (int x = 30; x < 34; ++x) crop[y * n + x] = 40;
+    const uint8_t *mask = buildSoftenMask(crop.data(), n, 100, planes.data(), integral.data());
+    EXPECT_LT(mask[32 * n + 32], 160);
+    EXPECT_GE(mask[32 * n + 32], 80);
+    EXPECT_EQ(mask[5 * n + 5], 255);
+    EXPECT_EQ(mask[60 * n + 60], 255);
+}
+
+}  // namespace
+}  // namespace zelto

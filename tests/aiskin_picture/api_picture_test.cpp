@@ -1,0 +1,118 @@
+// The sample portrait through the public functions, as a camera host drives the library:
+// the default networks, the mask module, soften levels 60 and 95. No landmark detector ships
+// with Debian, so the outline is the mask template's own 103 landmarks moved onto the face by
+// a similarity transform read off the portrait (eye midpoint at about (226, 101.5), scale
+// 0.83, turn 0.074 rad). Before/after pictures go to test_output/ of the build tree.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mask/mask_data.h"
+#include "portrait.h"
+#include "zelto_glimra.h"
+
+namespace zelto::test {
+namespace {
+
+// Where a face detector finds the face (inclusive right and bottom), and its roll.
+const FaceRect kFace = {178, 60, 272, 180};
+constexpr float kRoll = 4.0f;
+
+std::vector<int32_t> templateOutlineOnThePortrait()
+{
+    const double s = 0.83, a = 0.074;
+    std::vector<int32_t> points;
+    for (const auto &lm : kTemplateLandmarks) {
+        const double dx = lm[0] - 100.0, dy = lm[1] - 101.5;
+        points.push_back(static_cast<int32_t>(std::lround(226.0 + s * (dx * std::cos(a) - dy * std::sin(a)))));
+        points.push_back(static_cast<int32_t>(std::lround(101.5 + s * (dx * std::sin(a) + dy * std::cos(a)))));
+    }
+    return points;
+}
+
+cv::Mat processAtLevel(const cv::Mat &portrait, int level)
+{
+    BeautyHandle *handle = zeltoGlimraCreate();
+    InitParam init{};
+    init.logLevel = 0;
+    init.modelDir = ZELTO_SOURCE_DIR "/models/default";
+    init.width = init.height = init.stride = kSide;
+    init.format = kZEImageFormat_NV21;
+    EXPECT_EQ(zeltoGlimraInit(handle, &init), 0);
+    ParamData value{};
+    value.value = level;
+    EXPECT_EQ(zeltoGlimraSetParam(handle, kZEzglm_skinSoften_level, &value), 0);
+
+    Nv21 src, dst;
+    toNv21(portrait, &src);
+    FaceRect rect = kFace;
+    int32_t roll = 0;
+    std::vector<int32_t> outline = templateOutlineOnThePortrait();
+    float poses[3] = {kRoll, 0.0f, 0.0f};
+    ProcParam param{};
+    param.faceInfo.pFaceRects = &rect;
+    param.faceInfo.faceNum = 1;
+    param.faceInfo.pRolls = &roll;
+    param.faceOutline.i32FacesNum = 1;
+    param.faceOutline.ppOutlines = outline.data();
+    param.faceOutline.i32OutlineNumOneFace = kLandmarkCount;
+    param.faceOutline.pPoses = poses;
+    param.faceOutline.iPoseNumOneFace = 3;
+    param.faceOutline.iConfidenceNumOneFace = 1;  // the confidences themselves are not read
+    param.srcImage = &src.image;
+    param.dstImage = &dst.image;
+    EXPECT_EQ(zeltoGlimraProcess(handle, &param), 0);
+    EXPECT_EQ(zeltoGlimraUninit(handle), 0);
+    EXPECT_EQ(zeltoGlimraDestroy(handle), 0);
+    return toBgr(dst);
+}
+
+TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
+{
+    const cv::Mat portrait = loadPortrait();
+    ASSERT_FALSE(portrait.empty());
+    mkdir(ZELTO_TEST_OUTPUT_DIR, 0755);
+    const cv::Mat before = grey(portrait);
+    // Above level 80 the guided soften also takes full-size detail away inside the skin
+    // mask, at least 3/16 of it even at edges (its strength never falls below 80 / 128 of the
+    // level's scale), and the skin mask of the lookup table covers the lips and, at 1/8
+    // scale, the rims of eyes and brows: so the edges there may lose up to a quarter.
+    struct Case {
+        int level;
+        double cheekTextureAtMost;  // share of the original texture left on the cheeks
+        double featureEdgesAtLeast; // share of the original edge strength kept
+    } cases[] = {{60, 0.85, 0.9}, {95, 0.65, 0.75}};
+    for (const Case &c : cases) {
+        const cv::Mat out = processAtLevel(portrait, c.level);
+        cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_api_soften_" + std::to_string(c.level) + ".png",
+                    out);
+        const cv::Mat after = grey(out);
+        double cheekShare = 0.0;
+        for (const cv::Rect &r : kCheeks) {
+            const double t0 = texture(before, r), t1 = texture(after, r);
+            std::printf("api level %d cheek (%d,%d): texture %.2f -> %.2f (%.0f%%)\n", c.level, r.x, r.y, t0, t1,
+                        100 * t1 / t0);
+            EXPECT_LT(t1, c.cheekTextureAtMost * t0) << "level " << c.level << " cheek at " << r.x;
+            cheekShare = std::max(cheekShare, t1 / t0);
+        }
+        const std::pair<const char *, cv::Rect> features[] = {
+            {"eye", kEyes[0]}, {"eye", kEyes[1]}, {"brow", kBrows[0]}, {"brow", kBrows[1]}, {"lips", kLips}};
+        for (const auto &[name, r] : features) {
+            const double e0 = edges(before, r), e1 = edges(after, r);
+            std::printf("api level %d %s (%d,%d): edges %.1f -> %.1f (%.0f%%)\n", c.level, name, r.x, r.y, e0, e1,
+                        100 * e1 / e0);
+            EXPECT_GT(e1, c.featureEdgesAtLeast * e0) << "level " << c.level << " " << name << " at " << r.x;
+            // The features keep clearly more of their edges than the cheeks of their texture.
+            EXPECT_GT(e1 / e0, cheekShare + 0.15) << "level " << c.level << " " << name << " at " << r.x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelto::test

@@ -1,0 +1,79 @@
+// The sample portrait and what the picture tests measure on it: where the cheeks, eyes,
+// brows and lips are, the fine texture and the edge strength of a region.
+#pragma once
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "image/color_convert.h"
+#include "zelto_glimra.h"
+
+namespace zelto::test {
+
+inline constexpr int kSide = 512;
+inline const cv::Rect kCheeks[] = {{186, 114, 18, 18}, {247, 114, 18, 18}};
+inline const cv::Rect kEyes[] = {{191, 95, 23, 13}, {233, 95, 24, 13}};
+inline const cv::Rect kBrows[] = {{189, 86, 25, 9}, {232, 86, 28, 9}};
+inline const cv::Rect kLips = {201, 135, 50, 19};
+
+inline cv::Mat loadPortrait()
+{
+    return cv::imread(ZELTO_SOURCE_DIR "/tools/demo/astronaut.png", cv::IMREAD_COLOR);
+}
+
+// Fine texture: mean distance of each pixel from its 3 x 3 mean.
+inline double texture(const cv::Mat &grey, const cv::Rect &r)
+{
+    cv::Mat smooth;
+    cv::blur(grey, smooth, cv::Size(3, 3));
+    cv::Mat diff;
+    cv::absdiff(grey(r), smooth(r), diff);
+    return cv::mean(diff)[0];
+}
+
+// Edge strength: mean Sobel gradient magnitude.
+inline double edges(const cv::Mat &grey, const cv::Rect &r)
+{
+    cv::Mat gx, gy;
+    cv::Sobel(grey, gx, CV_32F, 1, 0);
+    cv::Sobel(grey, gy, CV_32F, 0, 1);
+    cv::Mat magnitude;
+    cv::magnitude(gx, gy, magnitude);
+    return cv::mean(magnitude(r))[0];
+}
+
+inline cv::Mat grey(const cv::Mat &bgr)
+{
+    cv::Mat g;
+    cv::cvtColor(bgr, g, cv::COLOR_BGR2GRAY);
+    return g;
+}
+
+struct Nv21 {
+    std::vector<uint8_t> luma = std::vector<uint8_t>(kSide * kSide), chroma = std::vector<uint8_t>(kSide * kSide / 2);
+    Image image{};
+    Nv21()
+    {
+        image.format = kZEImageFormat_NV21;
+        image.width = image.height = kSide;
+        image.stride[0] = image.stride[1] = kSide;
+        image.data[0] = luma.data();
+        image.data[1] = chroma.data();
+    }
+};
+
+// The portrait as an NV21 frame.
+inline void toNv21(const cv::Mat &bgr, Nv21 *frame)
+{
+    bgrToNv21(bgr.data, kSide * 3, frame->luma.data(), frame->chroma.data(), kSide, kSide, kSide, kSide);
+}
+
+inline cv::Mat toBgr(const Nv21 &frame)
+{
+    cv::Mat out(kSide, kSide, CV_8UC3);
+    nv21ToBgr(frame.luma.data(), frame.chroma.data(), kSide, kSide, out.data, kSide * 3, kSide, kSide);
+    return out;
+}
+
+}  // namespace zelto::test

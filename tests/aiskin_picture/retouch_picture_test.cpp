@@ -1,0 +1,142 @@
+// The sample portrait through the skin-soften stage with the default networks: the frame is
+// staged, retouched and finished as Process does, with a stand-in mask module whose face
+// and skin masks are drawn by hand (face oval at 255, eyes, brows and lips at 0; the skin mask
+// at 1/8 scale). Before/after pictures go to test_output/ of the build tree.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "aiskin/skin_soften.h"
+#include "core/log.h"
+#include "fake_masks.h"
+#include "image/image.h"
+#include "output/image_bundle.h"
+#include "pool/worker_pool.h"
+#include "portrait.h"
+
+// Under ThreadSanitizer: OpenCV's picture reading goes through GDAL, whose own mutexes are
+// taken in both orders, and its filters run on TBB's threads, whose teardown TSan reports;
+// neither touches this library's data.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "deadlock:libgdal.so\nrace:libtbb.so\n";
+}
+
+namespace zelto::test {
+namespace {
+
+// The face oval at 255 with the eyes, brows and lips cut out at 0, edges softened.
+cv::Mat faceWithoutFeatures()
+{
+    cv::Mat face(kSide, kSide, CV_8U, cv::Scalar(0));
+    cv::ellipse(face, cv::Point(226, 127), cv::Size(45, 60), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+    for (const cv::Rect &r : kEyes) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 3, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    for (const cv::Rect &r : kBrows) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 2, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    cv::ellipse(face, cv::Point(226, 144), cv::Size(27, 11), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    cv::GaussianBlur(face, face, cv::Size(9, 9), 0);
+    return face;
+}
+
+// The hand-drawn masks of the portrait: the face mask at full size, the skin mask (the same
+// drawing, as a skin-colour mask leaves out eyes, brows and lips) at 1/8 scale.
+void drawMasks(FakeMasks *masks, std::vector<uint8_t> *skinPixels, Image *skinImage)
+{
+    const cv::Mat face = faceWithoutFeatures();
+    masks->facePlane.assign(face.data, face.data + kSide * kSide);
+    masks->facePlaneWidth = kSide;
+    cv::Mat small;
+    cv::resize(face, small, cv::Size(kSide / 8, kSide / 8), 0, 0, cv::INTER_AREA);
+    skinPixels->assign(small.data, small.data + small.total());
+    skinImage->format = kZEImageFormat_GRAY;
+    skinImage->width = skinImage->height = skinImage->stride[0] = kSide / 8;
+    skinImage->data[0] = skinPixels->data();
+}
+
+class PortraitRetouch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setLogLevel(0);
+        portrait = loadPortrait();
+        ASSERT_FALSE(portrait.empty());
+        ASSERT_EQ(portrait.cols, kSide);
+        drawMasks(&masks, &skinPixels, &skinImage);
+        masks.skin = &skinImage;
+        masks.roi.faceNum = 1;
+        masks.roi.rects[0] = FaceRect{170, 66, 282, 194};
+        pool.start();
+        soften.init(kSide, kSide, kSide, kZEImageFormat_NV21, ZELTO_SOURCE_DIR "/models/default", &masks, nullptr,
+                    &pool);
+        mkdir(ZELTO_TEST_OUTPUT_DIR, 0755);
+    }
+    void TearDown() override
+    {
+        soften.uninit();
+        bundle.release(&ctx);
+        pool.stop();
+    }
+
+    // One frame at the level, as Process runs the stages; returns the output as BGR.
+    cv::Mat retouch(int level)
+    {
+        ParamData d{};
+        d.value = level;
+        soften.setParam(kZEzglm_skinSoften_level, &d);
+        Nv21 src, dst;
+        toNv21(portrait, &src);
+        ctx.processed = false;
+        bundle.stage(&src.image, &dst.image, &ctx);
+        soften.process(&ctx);
+        bundle.finish(&ctx);
+        return toBgr(dst);
+    }
+
+    cv::Mat portrait;
+    FakeMasks masks;
+    std::vector<uint8_t> skinPixels;
+    Image skinImage{};
+    WorkerPool pool{"picture"};
+    SkinSoften soften;
+    ImageBundle bundle{8};
+    FrameContext ctx;
+};
+
+TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
+{
+    cv::imwrite(ZELTO_TEST_OUTPUT_DIR "/astronaut_before.png", portrait);
+    const cv::Mat before = grey(portrait);
+    struct Case {
+        int level;
+        double cheekTextureAtMost;  // share of the original texture left on the cheeks
+    } cases[] = {{60, 0.85}, {95, 0.6}};
+    for (const Case &c : cases) {
+        const cv::Mat out = retouch(c.level);
+        cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_soften_" + std::to_string(c.level) + ".png", out);
+        const cv::Mat after = grey(out);
+        for (const cv::Rect &r : kCheeks) {
+            const double t0 = texture(before, r), t1 = texture(after, r);
+            std::printf("level %d cheek (%d,%d): texture %.2f -> %.2f (%.0f%%)\n", c.level, r.x, r.y, t0, t1, 100 * t1 / t0);
+            EXPECT_LT(t1, c.cheekTextureAtMost * t0) << "level " << c.level << " cheek at " << r.x;
+        }
+        std::vector<std::pair<const char *, cv::Rect>> features = {{"eye", kEyes[0]}, {"eye", kEyes[1]},
+                                                                   {"brow", kBrows[0]}, {"brow", kBrows[1]},
+                                                                   {"lips", kLips}};
+        for (const auto &[name, r] : features) {
+            const double e0 = edges(before, r), e1 = edges(after, r);
+            std::printf("level %d %s (%d,%d): edges %.1f -> %.1f (%.0f%%)\n", c.level, name, r.x, r.y, e0, e1, 100 * e1 / e0);
+            EXPECT_GT(e1, 0.9 * e0) << "level " << c.level << " " << name << " at " << r.x;
+        }
+        // Away from the face the picture keeps its detail.
+        const cv::Rect background(400, 420, 60, 60);
+        EXPECT_GT(edges(after, background), 0.9 * edges(before, background));
+    }
+}
+
+}  // namespace
+}  // namespace zelto::test

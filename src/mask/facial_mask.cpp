@@ -21,6 +21,17 @@ int32_t roundUp16(int32_t v) { return static_cast<int32_t>(std::ceil(static_cast
 
 Image *createGrey(int32_t width, int32_t height) { return createImage(width, height, width, kZEImageFormat_GRAY); }
 
+// The computed masks start empty, so a frame before the first warp (or with no usable outline)
+// reads "no face, no skin" rather than whatever the allocator left there.
+Image *createClearedGrey(int32_t width, int32_t height)
+{
+    Image *image = createGrey(width, height);
+    if (image != nullptr) {
+        std::memset(image->data[0], 0, static_cast<size_t>(width) * static_cast<size_t>(height));
+    }
+    return image;
+}
+
 void releaseSlot(Image *&image)
 {
     releaseImage(image);
@@ -82,8 +93,8 @@ int FacialMask::init(int32_t width, int32_t height, PictureDump *dumper, WorkerP
     mSmlHeight = height / 8;
     mW16 = roundUp16(mSmlWidth);
     mH16 = roundUp16(mSmlHeight);
-    mSmlMasks[MASK_FACE_FROM_WARP] = createGrey(mW16, mH16);
-    mSmlMasks[MASK_SKIN_FROM_SKINLUT] = createGrey(mW16, mH16);
+    mSmlMasks[MASK_FACE_FROM_WARP] = createClearedGrey(mW16, mH16);
+    mSmlMasks[MASK_SKIN_FROM_SKINLUT] = createClearedGrey(mW16, mH16);
     if (mSmlMasks[MASK_FACE_FROM_WARP] == nullptr) {
         GLM_LOGE("Invalid param, checkmSmlMasks[MASK_FACE_FROM_WARP] != nullptrfailed");
     } else if (mSmlMasks[MASK_SKIN_FROM_SKINLUT] == nullptr) {

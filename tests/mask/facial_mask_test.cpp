@@ -99,6 +99,8 @@ TEST_F(FacialMaskTest, FullHdFrameGivesItsSmallSidesAndRoundedUpSlots)
         EXPECT_EQ(mask_.slot(s)->height, 144);
         EXPECT_EQ(mask_.slot(s)->stride[0], 240);
         EXPECT_EQ(mask_.slot(s)->format, kZEImageFormat_GRAY);
+        // Before the first warp the masks say "no face, no skin", not what the allocator left.
+        EXPECT_EQ(pixelsOf(mask_.slot(s)), std::vector<uint8_t>(240 * 144, 0));
     }
     EXPECT_EQ(mask_.getSkinMask(), mask_.slot(MASK_SKIN_FROM_SKINLUT));
     EXPECT_EQ(mask_.getBodyMask(), nullptr);

@@ -35,7 +35,10 @@ cmake --build "build/$preset" -j "$(nproc)" --target fuzz_api fuzz_model_config
 export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
-artifacts="build/$preset/artifacts/"
+# ZELTO_FUZZ_WORKDIR puts the corpus, the logs and the crash inputs elsewhere (the short run of
+# scripts/test.sh starts from the committed seeds alone).
+workdir=${ZELTO_FUZZ_WORKDIR:-build/$preset}
+artifacts="$workdir/artifacts/"
 mkdir -p "$artifacts"
 # Under qemu a program cannot start further arm64 programs (libFuzzer's fork mode does), and
 # qemu keeps some memory for every thread that the library started and joined, so each arm64
@@ -43,14 +46,14 @@ mkdir -p "$artifacts"
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
-    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 30 ] && chunk=30
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 120 ] && chunk=120
     "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done
 }
 
 for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
-  corpus="build/$preset/corpus/$program"
+  corpus="$workdir/corpus/$program"
   mkdir -p "$corpus"
   cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
   echo "=== fuzz_$program on $arch for ${seconds}s, $jobs job(s)"
@@ -61,16 +64,16 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   fi
   pids=()
   for job in $(seq "$jobs"); do
-    log="build/$preset/fuzz_${program}_job$job.log"; : >"$log"
+    log="$workdir/fuzz_${program}_job$job.log"; : >"$log"
     fuzz_chain "$program" "$corpus" "$log" & pids+=($!)
   done
   status=0
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-  cat "build/$preset"/fuzz_"${program}"_job*.log | grep -E 'INITED|DONE' | sed -n '1p;$p'
-  total=$(cat "build/$preset"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
+  cat "$workdir"/fuzz_"${program}"_job*.log | grep -E 'INITED|DONE' | sed -n '1p;$p'
+  total=$(cat "$workdir"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
   echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
   if [ "$status" -ne 0 ]; then
-    grep -E 'ERROR|SUMMARY|runtime error' "build/$preset"/fuzz_"${program}"_job*.log | head -20
+    grep -E 'ERROR|SUMMARY|runtime error' "$workdir"/fuzz_"${program}"_job*.log | head -20
     exit 1
   fi
 done

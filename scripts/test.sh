@@ -26,7 +26,9 @@ for preset in $presets; do
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
 done
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
-  ZELTO_FUZZ_ONLY=api bash scripts/fuzz.sh x86 20 1
-  ZELTO_FUZZ_ONLY=model_config bash scripts/fuzz.sh x86 10 1
+  short=$(mktemp -d)
+  ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=api bash scripts/fuzz.sh x86 20 1
+  ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=model_config bash scripts/fuzz.sh x86 10 1
+  rm -rf "$short"
 fi
 echo "=== all builds passed: $presets"

@@ -34,8 +34,10 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) { return nameOf
 
 class AllocationFree : public ::testing::TestWithParam<Case> {};
 
-// Disabled while the vector resize (src/image/resize.cpp) allocates its workspace on every
-// call: the skin mask resizes the frame each frame. Run it with --gtest_also_run_disabled_tests.
+// Disabled while Process still allocates on every frame: the vector resize takes a workspace
+// from the heap on each call (src/image/resize.cpp), a face task's captures outgrow the inline
+// room of its std::function (src/aiskin/retouch_faces.cpp), and the OpenCV stand-in of the
+// runtime allocates in every run. Run it with --gtest_also_run_disabled_tests.
 TEST_P(AllocationFree, DISABLED_ProcessAfterTheFirstFrameAllocatesNothing)
 {
     constexpr int32_t kWidth = 320;

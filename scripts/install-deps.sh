@@ -2,7 +2,8 @@
 # Installs every build and test dependency from Debian's packages (Debian 12), including the
 # arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run, and
 # what glimra-demo needs: dlib with its 68-point landmark model, OpenCV's video input and
-# output (through FFmpeg's libraries), and opencv-doc for the sample video Megamind.avi.
+# output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi, and
+# clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh).
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -21,4 +22,5 @@ $SUDO apt-get install -y --no-install-recommends \
   libdlib-dev libdlib-data opencv-doc \
   python3 python3-numpy python3-opencv \
   g++-aarch64-linux-gnu qemu-user \
+  clang-14 libclang-rt-14-dev libclang-rt-14-dev:arm64 \
   libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64

@@ -6,6 +6,9 @@
 #   tsan      ThreadSanitizer
 #   aarch64   cross-compiled for 64-bit Arm (real NEON), run under qemu-aarch64
 # Set ZELTO_PRESETS="release asan" to run a subset. Set ZELTO_SKIP_DEPS=1 to skip the install.
+# Every build replays the fuzz corpus and regression inputs (ctest fuzz.*); afterwards a short
+# libFuzzer run (20 s over the public functions, 10 s over the model configuration, x86 with
+# ASan and UBSan) follows unless ZELTO_SKIP_FUZZ=1. Long runs: scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +25,10 @@ for preset in $presets; do
   echo "=== ${preset}: tests"
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
 done
+if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
+  short=$(mktemp -d)
+  ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=api bash scripts/fuzz.sh x86 20 1
+  ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=model_config bash scripts/fuzz.sh x86 10 1
+  rm -rf "$short"
+fi
 echo "=== all builds passed: $presets"

@@ -4,6 +4,15 @@
 
 namespace zelto {
 
+const char *checkInitGeometry(const InitParam &param)
+{
+    if (param.width < 1 || param.width > kMaxFrameSide || param.height < 1 || param.height > kMaxFrameSide) {
+        return "width, height in 1..8192";
+    }
+    if (param.stride < param.width || param.stride > kMaxFrameStride) return "width <= stride <= 16384";
+    return nullptr;
+}
+
 const char *checkFrame(const Image &image, const FrameGeometry &geometry)
 {
     if (!isYuv420(image.format)) return "format == 17 || format == 18";
@@ -14,6 +23,7 @@ const char *checkFrame(const Image &image, const FrameGeometry &geometry)
     if (image.width != geometry.width || image.height != geometry.height) return "width, height == init width, height";
     if (image.stride[0] < image.width || image.stride[1] < image.width) return "stride[0] >= width && stride[1] >= width";
     if (image.stride[0] != geometry.stride) return "stride[0] == init stride";
+    if (image.stride[1] > kMaxFrameStride) return "stride[1] <= 16384";
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 // The eight exported functions. No exception leaves them: every entry point catches all.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -30,6 +31,9 @@ int32_t rollFromPose(float pose)
 }
 
 // The outline's roll angles replace the first (up to three) rolls of the face information.
+// Face k's roll is the first of its pose values, pPoses[k * iPoseNumOneFace]; only faces that
+// the outline holds are read, so a host array of i32FacesNum * iPoseNumOneFace values is never
+// read past its end. With three pose values per face this is pPoses[3k].
 void writeBackRolls(ProcParam &param)
 {
     FaceInfo &info = param.faceInfo;
@@ -39,9 +43,10 @@ void writeBackRolls(ProcParam &param)
         return;
     }
     GLM_LOGI("faceInfo roll = %d, outline roll = %f.2", info.pRolls[0], outline.pPoses[0]);
-    const int faces = info.faceNum < kMaxRollFaces ? info.faceNum : kMaxRollFaces;
+    const int faces = std::min({info.faceNum, outline.i32FacesNum, kMaxRollFaces});
+    const size_t posesPerFace = static_cast<size_t>(outline.iPoseNumOneFace);
     for (int k = 0; k < faces; ++k) {
-        info.pRolls[k] = rollFromPose(outline.pPoses[3 * k]);
+        info.pRolls[k] = rollFromPose(outline.pPoses[static_cast<size_t>(k) * posesPerFace]);
     }
 }
 
@@ -139,6 +144,13 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
         GLM_LOGE("Invalid param, check(initParam != nullptr)failed");
         return kInvalid;
     }
+    // The level first, so that a refusal below is printed under the level the host asked for.
+    setLogLevel(initParam->logLevel);
+    if (const char *failed = checkInitGeometry(*initParam)) {
+        GLM_LOGE("Invalid param, check(%s)failed, width = %d, height = %d, stride = %d", failed,
+                 initParam->width, initParam->height, initParam->stride);
+        return kInvalid;
+    }
     try {
         if (handle->initialised) {
             uninitHandle(*handle);  // a second Init starts from a clean module state
@@ -149,7 +161,6 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
         pinToProcessors4To7(handle->workerPool->nativeHandle());
         pinToProcessors4To7(pthread_self());
         setRealtimePriority(pthread_self());
-        setLogLevel(initParam->logLevel);
         handle->frameCount = 0;
         const InitParam &p = *initParam;
         handle->skinSoften->init(p.width, p.height, p.stride, p.format, p.modelDir, handle->facialMask.get(),

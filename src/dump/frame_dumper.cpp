@@ -12,8 +12,6 @@
 namespace zelto {
 namespace {
 
-constexpr size_t kTextSize = 128;  // path and time texts, terminator included
-
 FrameDumper::WallTime systemClock()
 {
     timeval now{};
@@ -85,11 +83,9 @@ void FrameDumper::onFrame(int32_t frameNum)
     const WallTime now = clock_();
     std::tm utc{};
     gmtime_r(&now.seconds, &utc);
-    char text[kTextSize];
-    std::snprintf(text, sizeof text, "%d%02d%02d%02d%02d%02d%d", utc.tm_year + 1900, utc.tm_mon + 1,
+    std::snprintf(timeStamp_, sizeof timeStamp_, "%d%02d%02d%02d%02d%02d%d", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.milliseconds);
-    timeStamp_ = text;
-    GLM_LOGI("frameNum = %d, timeStamp = %s", frameNum, timeStamp_.c_str());
+    GLM_LOGI("frameNum = %d, timeStamp = %s", frameNum, timeStamp_);
 }
 
 std::string FrameDumper::fileName(const char *name, const Image &picture) const
@@ -99,11 +95,12 @@ std::string FrameDumper::fileName(const char *name, const Image &picture) const
         GLM_LOGE("invalid image format");
         return {};
     }
+    // Cut to fit: a longer name is truncated, as the dump of the original length would be.
     char path[kTextSize];
-    std::snprintf(path, sizeof path, "%s/%s_%llu_%s_%dx%d.%s", dumpPath_.c_str(), name,
-                  static_cast<unsigned long long>(frameNum_), timeStamp_.c_str(), picture.width,
+    const int length = std::snprintf(path, sizeof path, "%s/%s_%llu_%s_%dx%d.%s", dumpPath_.c_str(), name,
+                  static_cast<unsigned long long>(frameNum_), timeStamp_, picture.width,
                   picture.height, extension);
-    return path;
+    return length < 0 ? std::string() : std::string(path);
 }
 
 void FrameDumper::dump(const char *name, const uint8_t *pixels, int32_t width, int32_t height, int32_t stride,

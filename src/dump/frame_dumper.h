@@ -1,6 +1,7 @@
 // Debug dump of pictures to raw files, switched on by a system property.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -14,6 +15,8 @@ namespace zelto {
 
 class FrameDumper : public PictureDump {
 public:
+    static constexpr size_t kTextSize = 128;  // path and time texts, terminator included
+
     // Wall clock: seconds since the epoch and the millisecond within that second.
     struct WallTime {
         std::time_t seconds;
@@ -35,7 +38,7 @@ public:
 
     // Tests replace the wall clock.
     void setClock(Clock clock) { clock_ = std::move(clock); }
-    const std::string &timeStamp() const { return timeStamp_; }
+    std::string timeStamp() const { return timeStamp_; }
     uint64_t frameNum() const { return frameNum_; }
     bool dumpEnabled() const { return dumpEnable_; }
     bool dumpIsVideo() const { return dumpIsVideo_; }
@@ -46,7 +49,10 @@ private:
     std::string fileName(const char *name, const Image &picture) const;
 
     std::string dumpPath_;
-    std::string timeStamp_;
+    // A fixed buffer rather than a string: onFrame runs on every frame and must not allocate,
+    // whatever the length of the text (a string would allocate once the text outgrows the
+    // inline buffer it had on the first frame).
+    char timeStamp_[kTextSize] = {};
     uint64_t frameNum_ = 0;
     bool dumpEnable_ = false;
     bool dumpIsVideo_ = false;

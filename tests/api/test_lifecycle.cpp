@@ -1,6 +1,8 @@
 // Create, Init, Uninit and Destroy: threads, parameters and the null-handle errors.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "api/beauty_handle.h"
 #include "core/log.h"
 #include "support/api_fixture.h"
@@ -87,6 +89,48 @@ TEST(Lifecycle, NullArgumentsAreRejectedWithTheirMessages)
     EXPECT_EQ(zeltoGlimraInit(handle, nullptr), 3);
     EXPECT_TRUE(logContains(kLogError, "glimra", "Invalid param, check(initParam != nullptr)failed"));
     EXPECT_FALSE(handle->workerPool->isRunning());
+    zeltoGlimraDestroy(handle);
+    setLogLevel(0);
+}
+
+TEST(Lifecycle, InitRefusesGeometryBeyondTheCap)
+{
+    struct Case {
+        int32_t width, height, stride;
+        const char *condition;
+    };
+    const Case refused[] = {
+        {0, 48, 64, "width, height in 1..8192"},
+        {64, -2, 64, "width, height in 1..8192"},
+        {8194, 16, 8194, "width, height in 1..8192"},
+        {16, 8194, 16, "width, height in 1..8192"},
+        {64, 48, 62, "width <= stride <= 16384"},
+        {64, 48, 16386, "width <= stride <= 16384"},
+        {64, 48, -64, "width <= stride <= 16384"},
+    };
+    const int before = baselineThreadCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    for (const Case &c : refused) {
+        clearLog();
+        const InitParam init = makeInitParam(1, c.width, c.height, c.stride, kZEImageFormat_NV21);
+        EXPECT_EQ(zeltoGlimraInit(handle, &init), 3) << c.width << "x" << c.height << " stride " << c.stride;
+        const std::string message = std::string("Invalid param, check(") + c.condition + ")failed, width = " +
+                                    std::to_string(c.width) + ", height = " + std::to_string(c.height) +
+                                    ", stride = " + std::to_string(c.stride);
+        EXPECT_TRUE(logContains(kLogError, "glimra", message)) << message;
+        EXPECT_FALSE(handle->workerPool->isRunning());
+        EXPECT_EQ(threadCountSettledAt(before), before);
+    }
+    // The largest accepted frames: sides of 8192, a stride of 16384.
+    const InitParam largest = makeInitParam(1, 8192, 8192, 16384, kZEImageFormat_NV12);
+    EXPECT_EQ(zeltoGlimraInit(handle, &largest), 0);
+    EXPECT_TRUE(handle->workerPool->isRunning());
+    // A refused Init leaves an initialised handle as it was.
+    const InitParam tooWide = makeInitParam(1, 9000, 64, 9000, kZEImageFormat_NV12);
+    EXPECT_EQ(zeltoGlimraInit(handle, &tooWide), 3);
+    EXPECT_TRUE(handle->workerPool->isRunning());
+    EXPECT_EQ(handle->geometry.width, 8192);
+    zeltoGlimraUninit(handle);
     zeltoGlimraDestroy(handle);
     setLogLevel(0);
 }

@@ -76,6 +76,12 @@ TEST_F(ProcessTest, OutlineRollsReplaceUpToThreeFaceRolls)
         {"no outline faces", 5, 0, 3, {1, 2, 3}, {7, 8, 9, 10, 11}},
         {"no faces", 0, 5, 3, {1, 2, 3}, {7, 8, 9, 10, 11}},
         {"unrepresentable poses", 3, 3, 3, {nan, 0, 0, 1e20f, 0, 0, -1e20f, 0, 0}, {0, 0, 0, 10, 11}},
+        // The pose array holds i32FacesNum x iPoseNumOneFace values and nothing more: each
+        // vector below is exactly that long, so a read past it fails under ASan.
+        {"fewer outline faces than faces", 2, 1, 1, {33.3f}, {33, 8, 9, 10, 11}},
+        {"one pose value per face", 3, 3, 1, {1.5f, 2.5f, 3.5f}, {1, 2, 3, 10, 11}},
+        {"two pose values per face", 4, 2, 2, {-4.2f, 0, 5.8f, 0}, {-4, 5, 9, 10, 11}},
+        {"four pose values per face", 3, 3, 4, {6, 0, 0, 0, 7.9f, 0, 0, 0, -8.1f, 0, 0, 0}, {6, 7, -8, 10, 11}},
     };
     for (const RollCase &c : cases) {
         std::vector<int32_t> rolls = {7, 8, 9, 10, 11};
@@ -183,6 +189,8 @@ TEST_F(ProcessTest, BadInputIsRejectedAndNothingIsTouched)
          "Invalid param, check(srcImage stride[0] >= width && stride[1] >= width)failed"},
         {"stride other than Init's", [](ProcParam &p) { p.dstImage->stride[0] = kStride + 16; },
          "Invalid param, check(dstImage stride[0] == init stride)failed"},
+        {"chroma stride above the cap", [](ProcParam &p) { p.srcImage->stride[1] = 16386; },
+         "Invalid param, check(srcImage stride[1] <= 16384)failed"},
         {"chroma strides differ", [](ProcParam &p) { p.dstImage->stride[1] = kStride + 16; },
          "Invalid param, check(srcImage->stride[1] == dstImage->stride[1])failed"},
     };

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer programs of tests/fuzz.
+#
+#   scripts/fuzz.sh [x86|aarch64] [seconds per program] [parallel jobs]
+#
+#   x86       clang with AddressSanitizer + UndefinedBehaviorSanitizer (preset fuzz)
+#   aarch64   clang cross build with UndefinedBehaviorSanitizer, run under qemu-aarch64, where
+#             the NEON paths run (preset fuzz-aarch64); the harness's buffers end at an
+#             inaccessible page instead of AddressSanitizer's red zones
+#
+# Long runs, for example eight hours on eight cores:
+#   scripts/fuzz.sh x86 28800 8
+#   scripts/fuzz.sh aarch64 28800 8
+# The corpus grows in build/<preset>/corpus/<program> (seeded from tests/fuzz/corpus); a
+# crash is written to build/<preset>/artifacts and stops the run with a non-zero status.
+# Add a crash input to tests/fuzz/regressions/api once it is mended: every build replays it.
+# ZELTO_FUZZ_ONLY=api (or model_config) runs one program. ZELTO_FUZZ_AVOID_KNOWN=1 keeps the
+# harness off faults that are reported and not yet mended (listed in tests/fuzz/api_program.cpp).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+arch=${1:-x86}
+seconds=${2:-60}
+jobs=${3:-1}
+case "$arch" in
+  x86) preset=fuzz; run=() ;;
+  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64) ;;
+  *) echo "usage: $0 [x86|aarch64] [seconds] [jobs]" >&2; exit 2 ;;
+esac
+
+cmake --preset "$preset" >/dev/null
+cmake --build "build/$preset" -j "$(nproc)" --target fuzz_api fuzz_model_config
+# The library's shared pieces link the shared sanitizer runtime, which therefore cannot be
+# first in the program's library list.
+export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
+
+# ZELTO_FUZZ_WORKDIR puts the corpus, the logs and the crash inputs elsewhere (the short run of
+# scripts/test.sh starts from the committed seeds alone).
+workdir=${ZELTO_FUZZ_WORKDIR:-build/$preset}
+artifacts="$workdir/artifacts/"
+mkdir -p "$artifacts"
+# Under qemu a program cannot start further arm64 programs (libFuzzer's fork mode does), and
+# qemu keeps some memory for every thread that the library started and joined, so each arm64
+# job is a chain of short runs on the shared corpus; the totals are summed at the end.
+fuzz_chain() {
+  local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 120 ] && chunk=120
+    "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
+      -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
+  done
+}
+
+for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
+  corpus="$workdir/corpus/$program"
+  mkdir -p "$corpus"
+  cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
+  echo "=== fuzz_$program on $arch for ${seconds}s, $jobs job(s)"
+  if [ "$arch" = x86 ]; then
+    "${run[@]}" "build/$preset/bin/fuzz_$program" -fork="$jobs" -max_total_time="$seconds" \
+      -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus"
+    continue
+  fi
+  pids=()
+  for job in $(seq "$jobs"); do
+    log="$workdir/fuzz_${program}_job$job.log"; : >"$log"
+    fuzz_chain "$program" "$corpus" "$log" & pids+=($!)
+  done
+  status=0
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  cat "$workdir"/fuzz_"${program}"_job*.log | grep -E 'INITED|DONE' | sed -n '1p;$p'
+  total=$(cat "$workdir"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
+  echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
+  if [ "$status" -ne 0 ]; then
+    grep -E 'ERROR|SUMMARY|runtime error' "$workdir"/fuzz_"${program}"_job*.log | head -20
+    exit 1
+  fi
+done

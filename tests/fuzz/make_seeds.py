@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of fuzz_api (corpus/api) and its regression inputs (regressions/api).
+
+Each seed is a short program in the byte form that api_program.cpp decodes: one byte picks
+the call, the bytes after it its arguments (see the readers of api_program.cpp).
+"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+KEYS = [0x101, 0x102, 0x103, 0x104, 0x201, 0x202, 0x203, 0x205, 0x206, 0x207, 0x208,
+        0x209, 0x401, 0x801, 0x802, 0x803, 0x301, 0x303, 0xA01, 0x204, 3, 0x105]
+TABLE_LENGTHS = [0, 19652, 39304, 4913, 19651, 39303, 19653, 1, -1, -2**31, 78608, 58956]
+NV21, NV12 = 0, 130
+
+
+def u8(v): return bytes([v & 0xFF])
+def u16(v): return struct.pack('<H', v & 0xFFFF)
+def u32(v): return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def side(v):
+    assert 0 <= v <= 256
+    return u8(0) + u16(v)
+
+
+def same_stride():
+    return u8(0) + u8(0)
+
+
+def create():
+    return u8(0)
+
+
+def init(width, height, fmt=NV21, level=0, model=0, config=None, cut=(600, 1)):
+    out = u8(1) + u8(level) + side(width) + side(height) + same_stride() + u8(fmt) + u8(model)
+    if model == 3:
+        out += u16(len(config)) + config
+    elif model == 4:
+        out += u16(cut[0]) + u16(cut[1])
+    return out
+
+
+def set_value(key, value):
+    return u8(2) + u8(KEYS.index(key)) + u8(2) + u32(value)
+
+
+def set_table(key, length, seed=7):
+    return u8(2) + u8(KEYS.index(key)) + u8(TABLE_LENGTHS.index(length)) + u32(seed)
+
+
+def set_mask(key, width, height, seed=9):
+    return u8(2) + u8(KEYS.index(key)) + u8(0) + side(width) + side(height) + same_stride() + u32(seed) + u8(0)
+
+
+def count_usual():
+    return u8(0)
+
+
+def count(n):
+    """A count of -1..5 from the middle range of the count reader."""
+    assert -1 <= n <= 5
+    for mode in range(96, 240):
+        if mode % 7 - 1 == n:
+            return u8(mode)
+    raise ValueError(n)
+
+
+def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, frames=1, seed=5):
+    out = u8(3) + u32(seed) + u8(0) + u8(planes)
+    out += u8(faces - 1) + count_usual()          # faceNum = 1 + (byte % 3)
+    out += count_usual() if outline_faces is None else count(outline_faces)
+    out += count_usual() + count_usual()          # 103 points, 103 confidences per face
+    out += count_usual() if poses is None else count(poses)
+    out += u8(0) + u8(0)                          # no null arrays; points around the rectangles
+    step = max(min(width, height) // 4, 1)
+    for k in range(faces):
+        out += u8(0) + u16(k * step) + u16(k * step) + u16(2 * step - 1)
+    return out + u8(0) + u8(frames - 1)
+
+
+def uninit():
+    return u8(4) + u8(1)
+
+
+def destroy():
+    return u8(4) + u8(0)
+
+
+def default_config():
+    with open(os.path.join(HERE, '..', '..', 'models', 'default', 'RondoConfig.json'), 'rb') as f:
+        return f.read()
+
+
+SEEDS = {
+    'one_face_soften_colour': create() + init(64, 48) + set_value(0x101, 1) + set_value(0x102, 70)
+    + set_value(0x201, 1) + set_value(0x202, 50) + set_value(0x203, 50) + process(64, 48, frames=3)
+    + uninit() + destroy(),
+    'three_faces_strong_soften_nv12': create() + init(128, 96, NV12) + set_value(0x102, 95)
+    + process(128, 96, faces=3, frames=2) + uninit() + destroy(),
+    'in_place_frames': create() + init(96, 64, level=3) + set_value(0x102, 60) + process(96, 64, planes=1)
+    + process(96, 64, faces=2, planes=2) + destroy(),
+    'host_masks': create() + init(64, 64) + set_mask(0x801, 8, 8) + set_mask(0x802, 16, 10)
+    + set_value(0x208, 4) + set_value(0x209, 3) + process(64, 64, frames=2) + uninit()
+    + set_mask(0x801, 4, 6) + init(64, 64) + process(64, 64) + destroy(),
+    'colour_tables': create() + set_table(0x205, 39304) + set_table(0x206, 19652) + set_table(0x207, 78608)
+    + init(48, 32) + set_value(0x202, 90) + set_value(0x203, 30) + process(48, 32)
+    + set_table(0x205, 19651) + set_table(0x206, 0) + process(48, 32) + destroy(),
+    'model_directories': create() + init(32, 32, model=3, config=default_config()) + process(32, 32)
+    + init(32, 32, model=4) + process(32, 32) + init(32, 32, model=2) + init(32, 32, model=1)
+    + init(32, 32, model=6) + process(32, 32) + destroy(),
+    'keys_without_module': create() + set_value(0x401, 1) + set_value(0x303, 5) + set_value(3, 1)
+    + set_value(0xA01, 2) + set_value(0x803, 1) + init(16, 16) + process(16, 16) + destroy(),
+    'init_uninit_cycles': create() + (init(16, 16) + process(16, 16) + uninit()) * 4 + destroy(),
+}
+
+REGRESSIONS = {
+    # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
+    'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
+    + destroy(),
+}
+
+
+def write(folder, programs):
+    os.makedirs(folder, exist_ok=True)
+    for name, program in programs.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(program)
+
+
+if __name__ == '__main__':
+    write(os.path.join(HERE, 'corpus', 'api'), SEEDS)
+    write(os.path.join(HERE, 'regressions', 'api'), REGRESSIONS)
+    sys.exit(0)

@@ -1,0 +1,91 @@
+// Process allocates nothing on the heap after the first frame: at soften 60 and 95, colour
+// on, with one and with three faces. Operator new and the C allocator calls of the library's
+// objects are counted on every thread, the worker's included.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "host_frames.h"
+#include "support/alloc_count.h"
+#include "support/api_fixture.h"
+#include "support/guarded_buffer.h"
+
+using namespace zelto::test;
+
+namespace {
+
+struct Case {
+    int32_t softenLevel;
+    int faces;
+    bool inPlace;
+};
+
+std::string nameOf(const Case &c)
+{
+    return "soften" + std::to_string(c.softenLevel) + "_faces" + std::to_string(c.faces) +
+           (c.inPlace ? "_inPlace" : "_separate");
+}
+
+void PrintTo(const Case &c, std::ostream *out) { *out << nameOf(c); }
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info) { return nameOf(info.param); }
+
+class AllocationFree : public ::testing::TestWithParam<Case> {};
+
+// Disabled while Process still allocates on every frame: the vector resize takes a workspace
+// from the heap on each call (src/image/resize.cpp), a face task's captures outgrow the inline
+// room of its std::function (src/aiskin/retouch_faces.cpp), and the OpenCV stand-in of the
+// runtime allocates in every run. Run it with --gtest_also_run_disabled_tests.
+TEST_P(AllocationFree, DISABLED_ProcessAfterTheFirstFrameAllocatesNothing)
+{
+    constexpr int32_t kWidth = 320;
+    constexpr int32_t kHeight = 240;
+    const Case &c = GetParam();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    const InitParam init = makeInitParam(0, kWidth, kHeight, kWidth, kZEImageFormat_NV21, defaultModelDir());
+    ASSERT_EQ(zeltoGlimraInit(handle, &init), 0);
+    setValue(handle, 0x101, 1);
+    setValue(handle, 0x102, c.softenLevel);
+    setValue(handle, 0x201, 1);
+    setValue(handle, 0x202, 60);
+    setValue(handle, 0x203, 40);
+    GuardedImage src(kWidth, kHeight, kWidth, kZEImageFormat_NV21);
+    GuardedImage dst(kWidth, kHeight, kWidth, kZEImageFormat_NV21);
+    std::mt19937 rng(11);
+    HostFaces faces(kWidth, kHeight, c.faces);
+    ProcParam param{};
+    faces.fill(param);
+    param.srcImage = &src.image;
+    param.dstImage = c.inPlace ? &src.image : &dst.image;
+    for (int frame = 0; frame < 6; ++frame) {
+        src.plane0.fillRandom(rng);
+        src.plane1.fillRandom(rng);
+        if (frame > 0) startAllocationCount();
+        ASSERT_EQ(zeltoGlimraProcess(handle, &param), 0);
+        if (frame > 0) {
+            EXPECT_EQ(stopAllocationCount(), 0) << "frame " << frame;
+        }
+    }
+    EXPECT_TRUE(src.guardsIntact() && dst.guardsIntact());
+    zeltoGlimraUninit(handle);
+    zeltoGlimraDestroy(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stress, AllocationFree,
+                         ::testing::Values(Case{60, 1, false}, Case{60, 3, true}, Case{95, 1, true},
+                                           Case{95, 3, false}),
+                         caseName);
+
+TEST(AllocationCounter, SeesTheAllocationsOfTheLibrarysObjects)
+{
+    // The oracle of the test above: an allocation in the library's own code is counted.
+    startAllocationCount();
+    BeautyHandle *handle = zeltoGlimraCreate();
+    const int64_t count = stopAllocationCount();
+    zeltoGlimraDestroy(handle);
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace

@@ -314,7 +314,9 @@ int MaskWarper::warpFaceMasks(const FaceOutline *faceOutline, Image *skinMask, I
     }
     const int32_t perFace = faceOutline->i32OutlineNumOneFace;
     // The triangle list needs 103 points per face, and room is kept for three faces.
-    const int32_t faces = perFace == kLandmarkCount ? std::min(faceOutline->i32FacesNum, kMaxWarpFaces) : 0;
+    // A negative face count (detector garbage) warps nothing, like a wrong point count.
+    const int32_t faces =
+        perFace == kLandmarkCount ? std::clamp(faceOutline->i32FacesNum, 0, kMaxWarpFaces) : 0;
     for (int32_t i = 0; i < 2 * faces * perFace; ++i) {
         mScaledPoints[i] = static_cast<int32_t>((static_cast<float>(faceOutline->ppOutlines[i]) + 4.0f) * 0.125f);
     }

@@ -2,6 +2,8 @@
 // cannot use.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -257,6 +259,13 @@ TEST_F(WarperTest, UnusableOutlinesAreSkipped)
     HostOutline other = good;
     other.outline.i32OutlineNumOneFace = 26;
     EXPECT_EQ(warp(other).pixels, Grey(kMaskW, kMaskH, 0).pixels);
+
+    // A negative face count: nothing is read or warped (the size arithmetic must not overflow).
+    for (int32_t count : {-1, std::numeric_limits<int32_t>::min()}) {
+        HostOutline negative = good;
+        negative.outline.i32FacesNum = count;
+        EXPECT_EQ(warp(negative).pixels, Grey(kMaskW, kMaskH, 0).pixels) << count;
+    }
 }
 
 TEST_F(WarperTest, OnlyTheFirstThreeFacesAreWarped)

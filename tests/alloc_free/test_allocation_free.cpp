@@ -1,6 +1,7 @@
 // Process allocates nothing on the heap after the first frame: at soften 60 and 95, colour
 // on, with one and with three faces. Operator new and the C allocator calls of the library's
-// objects are counted on every thread, the worker's included.
+// objects are counted on every thread, the worker's included. The network is the identity
+// runtime of this program, which allocates nothing in a run.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "host_frames.h"
 #include "support/alloc_count.h"
 #include "support/api_fixture.h"
+#include "support/identity_hnx.h"
 #include "support/guarded_buffer.h"
 
 using namespace zelto::test;
@@ -34,11 +36,7 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info) { return nameOf
 
 class AllocationFree : public ::testing::TestWithParam<Case> {};
 
-// Disabled while Process still allocates on every frame: the vector resize takes a workspace
-// from the heap on each call (src/image/resize.cpp), a face task's captures outgrow the inline
-// room of its std::function (src/aiskin/retouch_faces.cpp), and the OpenCV stand-in of the
-// runtime allocates in every run. Run it with --gtest_also_run_disabled_tests.
-TEST_P(AllocationFree, DISABLED_ProcessAfterTheFirstFrameAllocatesNothing)
+TEST_P(AllocationFree, ProcessAfterTheFirstFrameAllocatesNothing)
 {
     constexpr int32_t kWidth = 320;
     constexpr int32_t kHeight = 240;
@@ -63,10 +61,13 @@ TEST_P(AllocationFree, DISABLED_ProcessAfterTheFirstFrameAllocatesNothing)
         src.plane0.fillRandom(rng);
         src.plane1.fillRandom(rng);
         if (frame > 0) startAllocationCount();
+        const long runs = zelto::test::identity::runCount();
         ASSERT_EQ(zeltoGlimraProcess(handle, &param), 0);
         if (frame > 0) {
             EXPECT_EQ(stopAllocationCount(), 0) << "frame " << frame;
         }
+        // Every face went through the network: the count is of a frame that did the whole job.
+        EXPECT_EQ(zelto::test::identity::runCount() - runs, c.faces) << "frame " << frame;
     }
     EXPECT_TRUE(src.guardsIntact() && dst.guardsIntact());
     zeltoGlimraUninit(handle);

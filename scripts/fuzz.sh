@@ -14,8 +14,7 @@
 # The corpus grows in build/<preset>/corpus/<program> (seeded from tests/fuzz/corpus); a
 # crash is written to build/<preset>/artifacts and stops the run with a non-zero status.
 # Add a crash input to tests/fuzz/regressions/api once it is mended: every build replays it.
-# ZELTO_FUZZ_ONLY=api (or model_config) runs one program. ZELTO_FUZZ_AVOID_KNOWN=1 keeps the
-# harness off faults that are reported and not yet mended (listed in tests/fuzz/api_program.cpp).
+# ZELTO_FUZZ_ONLY=api (or model_config) runs one program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

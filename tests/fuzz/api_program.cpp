@@ -139,25 +139,13 @@ int32_t value(ByteReader &in)
     }
 }
 
-// With ZELTO_FUZZ_AVOID_KNOWN=1 in the environment the harness keeps off the inputs of faults
-// that are reported and not yet mended, so that a long run can look past them:
-// an outline face count of INT_MIN (the face-mask warp multiplies it without a check).
-bool avoidKnownFaults()
-{
-    static const bool avoid = [] {
-        const char *value = std::getenv("ZELTO_FUZZ_AVOID_KNOWN");
-        return value != nullptr && value[0] == '1';
-    }();
-    return avoid;
-}
-
 // A count of faces or of values per face.
 int32_t count(ByteReader &in, int32_t usual)
 {
     const uint8_t mode = in.u8();
     if (mode < 96) return usual;
     if (mode < 240) return mode % 7 - 1;
-    const int32_t edges[] = {avoidKnownFaults() ? -1000000 : INT_MIN, -100, 100, 1000, 0, 64, 200};
+    const int32_t edges[] = {INT_MIN, -100, 100, 1000, 0, 64, 200};
     return pick(edges, mode);
 }
 

@@ -63,6 +63,19 @@ uint8_t blend(int a00, int a01, int a10, int a11, const Tap &x, const Tap &y)
     return static_cast<uint8_t>((y.w * h1 + (256 - y.w) * h0 + 32768) >> 16);
 }
 
+// The calling thread's column table; it only grows, so repeated resizes of the same sizes
+// allocate on the first call only.
+Tap *threadColumnTaps(int count)
+{
+    thread_local std::unique_ptr<Tap[]> taps;
+    thread_local int capacity = 0;
+    if (count > capacity) {
+        taps.reset(new (std::nothrow) Tap[count]);
+        capacity = taps ? count : 0;
+    }
+    return taps.get();
+}
+
 }  // namespace
 
 int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow)
@@ -76,8 +89,8 @@ int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow)
     if (sw <= 0 || sh <= 0 || dw <= 0 || firstRow >= endRow) {
         return 0;
     }
-    std::unique_ptr<Tap[]> cols(new (std::nothrow) Tap[dw]);
-    if (!cols) {
+    Tap *cols = threadColumnTaps(dw);
+    if (cols == nullptr) {
         return 5;
     }
     for (int i = 0; i < dw; ++i) {
@@ -110,8 +123,8 @@ int resizeYuv420Ref(const Image *src, Image *dst)
     if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0) {
         return 0;
     }
-    std::unique_ptr<Tap[]> cols(new (std::nothrow) Tap[pairs]);
-    if (!cols) {
+    Tap *cols = threadColumnTaps(pairs);
+    if (cols == nullptr) {
         return 0;
     }
     for (int i = 0; i < pairs; ++i) {

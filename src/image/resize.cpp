@@ -150,16 +150,23 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
 
 int resizeYuv420(const Image *src, Image *dst)
 {
+    return resizeYuv420Rows(src, dst, 0, dst == nullptr ? 0 : dst->height);
+}
+
+int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+{
     if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
         dst->data[0] == nullptr || dst->data[1] == nullptr) {
         return 3;
     }
-    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
         return 3;
     }
-    resizeGrey(src, dst, 0, dst->height);
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, dst->height);
+    resizeGrey(src, dst, firstRow, endRow);
     const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
-    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0) {
+    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
         return 0;
     }
     Workspace work;
@@ -170,7 +177,7 @@ int resizeYuv420(const Image *src, Image *dst)
     // Chroma rows are addressed with the luma stride of each image.
     auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
     resizeRows(
-        work, 0, dstRows, 2 * pairs, dst->data[1], dst->stride[0],
+        work, firstRow / 2, endRow / 2, 2 * pairs, dst->data[1], dst->stride[0],
         [srcRows, dstRows](int j) { return chromaRowTap(srcRows, dstRows, j); },
         [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
             resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
@@ -190,6 +197,11 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
 }
 
 int resizeYuv420(const Image *src, Image *dst) { return resizeYuv420Ref(src, dst); }
+
+int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    return resizeYuv420RowsRef(src, dst, firstRow, endRow);
+}
 
 }  // namespace zelto
 

@@ -15,11 +15,11 @@ namespace {
 inline uint16x8_t lowWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip1q_u8(v, with)); }
 inline uint16x8_t highWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip2q_u8(v, with)); }
 
-// floor(t (u - l) / 128) for 8 lanes in 16 bits from the magnitude p = t |u - l| (a widening
-// multiply of bytes, at most 65025): a positive change is p >> 7, a negative one
-// -((p + 127) >> 7).
-inline int16x8_t change8(uint16x8_t p, uint16x8_t negative)
+// floor(t (u - l) / 128) for 8 lanes in 16 bits: the magnitude p = t |u - l| fits 16 bits
+// unsigned; a positive change is p >> 7, a negative one -((p + 127) >> 7).
+inline int16x8_t change8(uint16x8_t t, uint16x8_t magnitude, uint16x8_t negative)
 {
+    const uint16x8_t p = vmulq_u16(t, magnitude);
     const int16x8_t up = vreinterpretq_s16_u16(vshrq_n_u16(p, 7));
     const int16x8_t down = vreinterpretq_s16_u16(vshrq_n_u16(vaddq_u16(p, vdupq_n_u16(127)), 7));
     return vbslq_s16(negative, vnegq_s16(down), up);
@@ -30,11 +30,10 @@ inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t
     const uint8x16_t zero = vdupq_n_u8(0);
     const uint8x16_t magnitude = vabdq_u8(u, l);
     const uint8x16_t negative = vcltq_u8(u, l);
-    const uint16x8_t pLow = vmull_u8(vget_low_u8(t), vget_low_u8(magnitude));
-    const uint16x8_t pHigh = vmull_u8(vget_high_u8(t), vget_high_u8(magnitude));
-    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u16(lowWide(o, zero)), change8(pLow, lowWide(negative, negative)));
-    const int16x8_t hi =
-        vaddq_s16(vreinterpretq_s16_u16(highWide(o, zero)), change8(pHigh, highWide(negative, negative)));
+    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u16(lowWide(o, zero)),
+                                   change8(lowWide(t, zero), lowWide(magnitude, zero), lowWide(negative, negative)));
+    const int16x8_t hi = vaddq_s16(vreinterpretq_s16_u16(highWide(o, zero)),
+                                   change8(highWide(t, zero), highWide(magnitude, zero), highWide(negative, negative)));
     return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
 

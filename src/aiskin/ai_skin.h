@@ -2,6 +2,7 @@
 // pipeline that cuts each face out, runs the network on it and blends the result back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "aiskin/hnx_adapter.h"
@@ -56,6 +57,7 @@ private:
     const Image *turnBack(int32_t orientation, int32_t n);
     void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
     void weightTask(const Image *turnedBack, int32_t k, int32_t h);
+    void lowPassBands();
 
     bool mIsInited = false;
     int32_t mDevice[2] = {};
@@ -77,6 +79,8 @@ private:
     Image *mLowFaceImg = nullptr;
     Image *mFaceWeightImg = nullptr;
     Image mFaceRoiImg{};
+    // Next band of the low-pass resize to be taken, by the worker's task or by the caller.
+    std::atomic<int32_t> mNextLowPassBand{0};
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;

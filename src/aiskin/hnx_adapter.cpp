@@ -99,28 +99,28 @@ uint8_t dequantize(uint8_t q, int16_t zeroPoint, int16_t multiplier) {
     return static_cast<uint8_t>(std::clamp<int64_t>(high, 0, 255));
 }
 
-int16x8_t times4(int16x8_t d) {
-    int16x8_t twice = vqaddq_s16(d, d);
-    return vqaddq_s16(twice, twice);
-}
-
-// The high half of the saturating doubling multiply, (2·a·m) >> 16 saturated to 16 bits, as a
-// widening multiply and a saturating narrowing shift: bit for bit the result of vqdmulhq_s16,
-// whose SIMDe translation on other processors shifts negative values left.
-int16x8_t doublingMultiplyHigh(int16x8_t a, int16x8_t multiplier) {
-    int32x4_t lo = vmull_s16(vget_low_s16(a), vget_low_s16(multiplier));
-    int32x4_t hi = vmull_s16(vget_high_s16(a), vget_high_s16(multiplier));
-    return vcombine_s16(vqshrn_n_s32(lo, 15), vqshrn_n_s32(hi, 15));
-}
-
-// Sixteen elements of dequantize.
-void dequantize16(const uint8_t *src, uint8_t *dst, int16x8_t zeroPoint, int16x8_t multiplier) {
-    uint8x16_t q = vld1q_u8(src);
-    int16x8_t lo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(q)));
-    int16x8_t hi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(q)));
-    lo = doublingMultiplyHigh(times4(vqsubq_s16(lo, zeroPoint)), multiplier);
-    hi = doublingMultiplyHigh(times4(vqsubq_s16(hi, zeroPoint)), multiplier);
-    vst1q_u8(dst, vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi)));
+// Every output byte depends on its tensor byte alone, so the fetch makes the 256 possible
+// results once with dequantize and looks each element up. On Arm 16 elements take four
+// lookups in the 64-byte quarters of the table (an index past a quarter leaves the byte as it
+// is); elsewhere the vector translation of those lookups is slower than a plain loop.
+void dequantizeAll(const uint8_t *src, uint8_t *dst, size_t count, int16_t zeroPoint, int16_t multiplier) {
+    uint8_t table[256];
+    for (int q = 0; q < 256; ++q) table[q] = dequantize(static_cast<uint8_t>(q), zeroPoint, multiplier);
+    size_t i = 0;
+#if defined(__aarch64__)
+    const uint8x16x4_t quarter[4] = {vld1q_u8_x4(table), vld1q_u8_x4(table + 64), vld1q_u8_x4(table + 128),
+                                     vld1q_u8_x4(table + 192)};
+    const uint8x16_t step = vdupq_n_u8(64);
+    for (; i + 16 <= count; i += 16) {
+        const uint8x16_t q0 = vld1q_u8(src + i);
+        const uint8x16_t q1 = vsubq_u8(q0, step), q2 = vsubq_u8(q1, step), q3 = vsubq_u8(q2, step);
+        uint8x16_t out = vqtbl4q_u8(quarter[0], q0);
+        out = vqtbx4q_u8(out, quarter[1], q1);
+        out = vqtbx4q_u8(out, quarter[2], q2);
+        vst1q_u8(dst + i, vqtbx4q_u8(out, quarter[3], q3));
+    }
+#endif
+    for (; i < count; ++i) dst[i] = table[src[i]];
 }
 
 uint8_t floatToByte(float v) {
@@ -227,11 +227,7 @@ int32_t fetchQuantizedOutput(ModelHandle *handle, uint8_t *out) {
     // Scales up to about 0.0157 keep the multiplier inside 16 bits.
     auto multiplier = static_cast<int16_t>(static_cast<int32_t>(scale * 255.0f * 8192.0f + 0.5f));
     auto zero = static_cast<int16_t>(std::clamp(zeroPoint, -32768, 32767));
-    int16x8_t zeroVec = vdupq_n_s16(zero);
-    int16x8_t multiplierVec = vdupq_n_s16(multiplier);
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16) dequantize16(src + i, out + i, zeroVec, multiplierVec);
-    for (; i < count; ++i) out[i] = dequantize(src[i], zero, multiplier);
+    dequantizeAll(src, out, count, zero, multiplier);
     return 0;
 }
 

@@ -2,6 +2,9 @@
 // runs the network while the worker builds the low-pass face and the masks; the worker blends
 // the network output; the calling thread scales the result back into the frame while the
 // worker builds the detail weight; the worker adds the detail back. Two waits per face.
+// The low-pass resize is cut into bands of rows: the worker's task takes them one by one, and
+// the calling thread, once its network run and fetch are done, takes those still left, so the
+// worker reaches the masks sooner when the network is quick.
 #include <cstddef>
 #include <cstring>
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int32_t kMinFaceSide = 64;
 constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
+constexpr int32_t kLowPassBands = 8;
 
 void setSquare(Image *image, int32_t n)
 {
@@ -156,6 +160,16 @@ void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, cons
     }
 }
 
+void AISkin::lowPassBands()
+{
+    const int32_t pairs = mLowFaceImg->height / 2;
+    for (int32_t band = mNextLowPassBand.fetch_add(1); band < kLowPassBands;
+         band = mNextLowPassBand.fetch_add(1)) {
+        resizeYuv420Rows(mSmlImgYuv[0], mLowFaceImg, 2 * (band * pairs / kLowPassBands),
+                         2 * ((band + 1) * pairs / kLowPassBands));
+    }
+}
+
 void AISkin::weightTask(const Image *turnedBack, int32_t k, int32_t h)
 {
     buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
@@ -169,7 +183,8 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
              face.top + face.h - 1);
     setUpImages(frame, face, n);
     downscaleFace(face);
-    mPool->submit([this] { resizeYuv420(mSmlImgYuv[0], mLowFaceImg); });
+    mNextLowPassBand.store(0);
+    mPool->submit([this] { lowPassBands(); });
     GLM_LOGI("face size after crop (%d, %d)", face.w, face.h);
     const Image *upright = turnUpright(face.orientation, n);
     mSoftenMask = nullptr;
@@ -183,6 +198,7 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     }
     *fetchResult = mDevice[k] == kFloatDevice ? fetchFloatOutput(mModel[k], mRgbPtr[1])
                                               : fetchQuantizedOutput(mModel[k], mRgbPtr[1]);
+    lowPassBands();
     mPool->submitAndWait(
         [this, k, n] {
             GLM_LOGI("aiskin sync face mask");

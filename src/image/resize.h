@@ -12,6 +12,10 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow);
 // Resizes both planes of a YUV 4:2:0 image. 0 done (also when the chroma is skipped for lack
 // of memory), 3 a plane is missing or a side is odd.
 int resizeYuv420(const Image *src, Image *dst);
+// The same for a band of the destination: luma rows [firstRow, endRow) and chroma rows
+// [firstRow / 2, endRow / 2), both bounds even; bands that tile the height give the bytes of
+// the whole resize.
+int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow);
 
 // Quarter turn (angle 90 clockwise, -90 counter-clockwise) of both planes; other angles do nothing.
 void rotateYuv420(Image *dst, const Image *src, int angle);
@@ -23,6 +27,7 @@ void rotatePlaneHalf(Image *dst, const Image *src);
 // reference in tests and as the whole implementation in ZELTO_FORCE_SCALAR builds.
 int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow);
 int resizeYuv420Ref(const Image *src, Image *dst);
+int resizeYuv420RowsRef(const Image *src, Image *dst, int firstRow, int endRow);
 void rotateYuv420Ref(Image *dst, const Image *src, int angle);
 void rotatePlaneQuarterRef(Image *dst, const Image *src, int angle);
 void rotatePlaneHalfRef(Image *dst, const Image *src);

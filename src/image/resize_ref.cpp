@@ -111,16 +111,23 @@ int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow)
 
 int resizeYuv420Ref(const Image *src, Image *dst)
 {
+    return resizeYuv420RowsRef(src, dst, 0, dst == nullptr ? 0 : dst->height);
+}
+
+int resizeYuv420RowsRef(const Image *src, Image *dst, int firstRow, int endRow)
+{
     if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
         dst->data[0] == nullptr || dst->data[1] == nullptr) {
         return 3;
     }
-    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
         return 3;
     }
-    resizeGreyRef(src, dst, 0, dst->height);
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, dst->height);
+    resizeGreyRef(src, dst, firstRow, endRow);
     const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
-    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0) {
+    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
         return 0;
     }
     Tap *cols = threadColumnTaps(pairs);
@@ -130,7 +137,7 @@ int resizeYuv420Ref(const Image *src, Image *dst)
     for (int i = 0; i < pairs; ++i) {
         cols[i] = chromaColumnTap(src->width, pairs, i);
     }
-    for (int j = 0; j < dstRows; ++j) {
+    for (int j = firstRow / 2; j < endRow / 2; ++j) {
         const Tap y = chromaRowTap(srcRows, dstRows, j);
         const uint8_t *s0 = src->data[1] + static_cast<ptrdiff_t>(y.i0) * src->stride[0];
         const uint8_t *s1 = src->data[1] + static_cast<ptrdiff_t>(y.i1) * src->stride[0];

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "aiskin/hnx_adapter.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,38 @@ INSTANTIATE_TEST_SUITE_P(
         Dequantization{"Double", 2.0f / 255.0f, 0, [](int q) { return q * 2 > 255 ? 255 : q * 2; }},
         Dequantization{"Half", 0.5f / 255.0f, 0, [](int q) { return q / 2; }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Every tensor byte 0..255 (i * 37 mod 256 over 300 elements: 18 groups of 16 and 12 more),
+// against the fixed-point formula clamp(floor(M * 4 * (q - zeroPoint) / 32768), 0, 255) with
+// M = trunc(scale * 255 * 8192 + 0.5), for scales and zero points that round, saturate and
+// shift both ways.
+TEST_F(HnxAdapterTest, QuantizedFetchMatchesTheFixedPointFormulaForEveryByte) {
+    struct Case {
+        float scale;
+        int32_t zeroPoint;
+    };
+    for (const Case c : {Case{1.0f / 255.0f, 0}, Case{0.0156f, 3}, Case{1.3f / 255.0f, 200},
+                         Case{0.7f / 255.0f, -20}, Case{0.9f / 255.0f, 255}, Case{0.3f / 255.0f, 37}}) {
+        test::resetHnxDouble();
+        useSide(10);
+        hnxDouble().scale = c.scale;
+        hnxDouble().zeroPoint = c.zeroPoint;
+        ModelHandle *model = create(0);
+        ASSERT_NE(model, nullptr);
+        std::vector<uint8_t> bgr(300), out(300);
+        for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 37 % 256);
+        ASSERT_EQ(forwardModel(model, bgr.data(), nullptr, 10, 10, 3, 0), 0);
+        ASSERT_EQ(fetchQuantizedOutput(model, out.data()), 0);
+        const auto m = static_cast<int64_t>(static_cast<int32_t>(c.scale * 255.0f * 8192.0f + 0.5f));
+        for (size_t i = 0; i < bgr.size(); ++i) {
+            const int64_t numerator = m * 4 * (bgr[i] - c.zeroPoint);
+            const int64_t floorDiv = numerator >= 0 ? numerator / 32768 : -((-numerator + 32767) / 32768);
+            ASSERT_EQ(out[i], std::clamp<int64_t>(floorDiv, 0, 255))
+                << "scale " << c.scale << " zero point " << c.zeroPoint << " q " << int(bgr[i]);
+        }
+        releaseModel(&model);
+    }
+}
 
 TEST_F(HnxAdapterTest, QuantizedFetchLogsScaleAndNegatedZeroPoint) {
     hnxDouble().zeroPoint = 128;

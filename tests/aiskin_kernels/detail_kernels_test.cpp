@@ -2,6 +2,7 @@
 // weights, and the vector kernels against their scalar references byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -58,6 +59,26 @@ TEST(DetailKernels, VectorMatchesReference)
         addBackDetailRow(u.data(), l.data(), t.data(), oVec.data(), w);
         addBackDetailRowRef(u.data(), l.data(), t.data(), oRef.data(), w);
         EXPECT_EQ(oVec, oRef) << "w " << w;
+    }
+}
+
+// Every weight 0..255 against every unretouched byte, for low-pass bytes at both ends and in
+// the middle and random retouched bytes: rows of 256 (vector groups only) against the reference.
+TEST(DetailKernels, AddBackVectorMatchesReferenceForEveryWeightAndByte)
+{
+    std::mt19937 rng(12);
+    std::vector<uint8_t> u(256), l(256), t(256);
+    for (int x = 0; x < 256; ++x) u[x] = static_cast<uint8_t>(x);
+    for (int weight = 0; weight < 256; ++weight) {
+        std::fill(t.begin(), t.end(), static_cast<uint8_t>(weight));
+        for (int low : {0, 1, 127, 128, 254, 255}) {
+            std::fill(l.begin(), l.end(), static_cast<uint8_t>(low));
+            auto o = randomBytes(256, rng);
+            auto oVec = o, oRef = o;
+            addBackDetailRow(u.data(), l.data(), t.data(), oVec.data(), 256);
+            addBackDetailRowRef(u.data(), l.data(), t.data(), oRef.data(), 256);
+            ASSERT_EQ(oVec, oRef) << "weight " << weight << " low " << low;
+        }
     }
 }
 

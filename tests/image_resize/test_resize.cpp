@@ -240,4 +240,59 @@ TEST(ResizeYuv420, VectorPathMatchesTheReference)
     }
 }
 
+// Bands of a YUV resize (luma rows [first, end), chroma rows [first / 2, end / 2)) that tile
+// the height give the bytes of the whole resize, on the vector path and on the reference;
+// odd bounds are refused without a write. An enlargement (source rows shared by several
+// destination rows, bands starting inside such a run) and a reduction.
+TEST(ResizeYuv420, RowBandsTileTheWholeResize)
+{
+    std::mt19937 rng(41);
+    using Resize = int (*)(const Image *, Image *, int, int);
+    struct Band {
+        int first, end;
+    };
+    for (const SizeCase &c : {SizeCase{256, 256, 600, 600}, SizeCase{300, 310, 96, 88}}) {
+        for (const Resize resize : {resizeYuv420Rows, resizeYuv420RowsRef}) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh
+                                            << (resize == resizeYuv420Rows ? " vector" : " reference"));
+            auto src = randomPicture(c.sw, c.sh, c.sw + 4, kZEImageFormat_NV21, rng);
+            GuardedImage whole(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+            GuardedImage bands(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+            for (GuardedImage *image : {&whole, &bands}) {
+                image->plane0.fill(0);
+                image->plane1.fill(0);
+            }
+            ASSERT_EQ(resizeYuv420Ref(&src->image, &whole.image), 0);
+            const int h = c.dh, middle = c.dh / 2 + (c.dh / 2) % 2;
+            for (const Band b : {Band{-4, 2}, Band{2, 6}, Band{6, 30}, Band{30, middle}, Band{middle, h - 2},
+                                 Band{h - 2, h + 10}}) {
+                ASSERT_EQ(resize(&src->image, &bands.image, b.first, b.end), 0) << b.first << ".." << b.end;
+            }
+            expectSamePlanes(bands, whole);
+            for (const Band odd : {Band{1, 8}, Band{2, 9}}) {
+                EXPECT_EQ(resize(&src->image, &bands.image, odd.first, odd.end), 3);
+            }
+            expectSamePlanes(bands, whole);
+            // One band alone writes its own rows of each plane and nothing else.
+            GuardedImage one(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+            one.plane0.fill(0);
+            one.plane1.fill(0);
+            ASSERT_EQ(resize(&src->image, &one.image, 6, 30), 0);
+            const size_t stride = static_cast<size_t>(c.dw) + 2;
+            auto expectRows = [&](const GuardedBuffer &plane, const GuardedBuffer &expected, int rows, int first,
+                                  int end, const char *name) {
+                for (int row = 0; row < rows; ++row) {
+                    for (int x = 0; x < c.dw; ++x) {
+                        const size_t i = row * stride + x;
+                        ASSERT_EQ(plane.data()[i], row >= first && row < end ? expected.data()[i] : 0)
+                            << name << " row " << row << " x " << x;
+                    }
+                }
+            };
+            expectRows(one.plane0, whole.plane0, h, 6, 30, "luma");
+            expectRows(one.plane1, whole.plane1, h / 2, 3, 15, "chroma");
+        }
+    }
+}
+
 }  // namespace

@@ -90,8 +90,34 @@ inline uint16x8_t alongRPairs(uint8x16_t entries, uint8x16_t weights)
     return round4(vpaddq_u16(vmull_u8(vget_low_u8(entries), vget_low_u8(weights)), vmull_high_u8(entries, weights)));
 }
 
+// Entries k and k + 1 of one corner of 8 pixels, split by channel: lanes 2p and 2p + 1 of
+// channel c hold byte c of entries k and k + 1 of pixel p. entry[p] points at pixel p's
+// corner.
+#if defined(__aarch64__)
+// Each 8-byte record goes through the stack, where one 4-way load splits the 8 records.
+inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t *const entry[8])
+{
+    uint64_t records[8];
+    for (int p = 0; p < 8; ++p) {
+        std::memcpy(&records[p], entry[p], sizeof(uint64_t));
+    }
+    return lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records));
+}
+#else
+// The records are loaded straight into vector registers and split there: through memory,
+// the 16-byte loads of two 8-byte stores would miss the store forwarding of x86 processors.
+inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t *const entry[8])
+{
+    uint8x16_t pairs[4];
+    for (int q = 0; q < 4; ++q) {
+        pairs[q] = vcombine_u8(vld1_u8(entry[2 * q]), vld1_u8(entry[2 * q + 1]));
+    }
+    return lanes::splitQuads16(pairs);
+}
+#endif
+
 // 8 pixels at a time, so that the corner values of all three channels stay in registers.
-inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *table)
+inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
 {
     const uint8x8x3_t px = lanes::loadBgr8(src);
     // Byte offsets 4 (289 i + 17 j + k) of the pixels' first corner (below 2^16).
@@ -99,15 +125,6 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
                                         vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
     uint16_t offset[8];
     vst1q_u16(offset, vshlq_n_u16(entries, 2));
-    // Entries k and k + 1 of every corner as one 8-byte load and store; a 4-way load of the
-    // 8 records of a corner splits them by channel.
-    uint64_t records[4][8];
-    for (int p = 0; p < 8; ++p) {
-        const uint8_t *entry = table + offset[p];
-        for (int c = 0; c < 4; ++c) {
-            std::memcpy(&records[c][p], entry + 4 * kCornerOffset[c], sizeof(uint64_t));
-        }
-    }
     const uint8x8_t mask = vdup_n_u8(15);
     const uint8x8_t fk = vand_u8(px.val[2], mask);
     const uint8x8x2_t kWeights = vzip_u8(vsub_u8(vdup_n_u8(16), fk), fk);
@@ -117,7 +134,12 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
     const uint16x8_t fi = vmovl_u8(vand_u8(px.val[0], mask)), nfi = vsubq_u16(sixteen, fi);
     uint16x8_t v[4][3];
     for (int c = 0; c < 4; ++c) {
-        const uint8x16x3_t entries = lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records[c]));
+        // One base pointer per corner, so that each address is one register-offset access.
+        const uint8_t *entry[8];
+        for (int p = 0; p < 8; ++p) {
+            entry[p] = corner[c] + offset[p];
+        }
+        const uint8x16x3_t entries = cornerChannels(entry);
         for (int ch = 0; ch < 3; ++ch) {
             v[c][ch] = alongRPairs(entries.val[ch], weights);
         }
@@ -164,8 +186,9 @@ void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t 
 {
     const size_t n = pixelCount(width, height);
     const size_t whole = n - n % 8;
+    const uint8_t *const corner[4] = {table, table + 4 * kCornerOffset[1], table + 4 * kCornerOffset[2], table + 4 * kCornerOffset[3]};
     for (size_t p = 0; p < whole; p += 8) {
-        lutGroup8(src + 3 * p, dst + 3 * p, table);
+        lutGroup8(src + 3 * p, dst + 3 * p, corner);
     }
     applyLut3dRef(src + 3 * whole, dst + 3 * whole, table, static_cast<int32_t>(n - whole), 1);
 }

@@ -82,6 +82,16 @@ inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t 
     return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
 }
 
+// Byte offsets 4 (289 i + 17 j + k) of the first corner of 8 pixels (below 2^16).
+inline void cornerOffsets(const uint8x8x3_t &px, uint16_t offset[8])
+{
+    const uint16x8_t entries = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
+                                        vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
+    vst1q_u16(offset, vshlq_n_u16(entries, 2));
+}
+
+#if defined(__aarch64__)
+
 // Along R for 8 pixels from their corner records split by channel: lanes 2p and 2p + 1 hold
 // entries k and k + 1 of pixel p, weights the matching 16 - fk and fk; adding the products
 // pairwise gives the blend (no limit needed, as in alongR).
@@ -91,40 +101,25 @@ inline uint16x8_t alongRPairs(uint8x16_t entries, uint8x16_t weights)
 }
 
 // Entries k and k + 1 of one corner of 8 pixels, split by channel: lanes 2p and 2p + 1 of
-// channel c hold byte c of entries k and k + 1 of pixel p. entry[p] points at pixel p's
-// corner.
-#if defined(__aarch64__)
-// Each 8-byte record goes through the stack, where one 4-way load splits the 8 records.
-inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t *const entry[8])
+// channel c hold byte c of entries k and k + 1 of pixel p. Each 8-byte record goes through
+// the stack, where one 4-way load splits the 8 records.
+inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t *corner, const uint16_t offset[8])
 {
     uint64_t records[8];
     for (int p = 0; p < 8; ++p) {
-        std::memcpy(&records[p], entry[p], sizeof(uint64_t));
+        std::memcpy(&records[p], corner + offset[p], sizeof(uint64_t));
     }
     return lanes::loadQuads16(reinterpret_cast<const uint8_t *>(records));
 }
-#else
-// The records are loaded straight into vector registers and split there: through memory,
-// the 16-byte loads of two 8-byte stores would miss the store forwarding of x86 processors.
-inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t *const entry[8])
-{
-    uint8x16_t pairs[4];
-    for (int q = 0; q < 4; ++q) {
-        pairs[q] = vcombine_u8(vld1_u8(entry[2 * q]), vld1_u8(entry[2 * q + 1]));
-    }
-    return lanes::splitQuads16(pairs);
-}
-#endif
 
-// 8 pixels at a time, so that the corner values of all three channels stay in registers.
+// 8 pixels at a time, each channel in its own register, so that the corner values of all
+// three channels stay in registers. corner[c] is the table moved to corner c, so that each
+// record is one register-offset load.
 inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
 {
     const uint8x8x3_t px = lanes::loadBgr8(src);
-    // Byte offsets 4 (289 i + 17 j + k) of the pixels' first corner (below 2^16).
-    const uint16x8_t entries = vmlal_u8(vmlaq_n_u16(vmovl_u8(vshr_n_u8(px.val[2], 4)), vmovl_u8(vshr_n_u8(px.val[0], 4)), 289),
-                                        vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
     uint16_t offset[8];
-    vst1q_u16(offset, vshlq_n_u16(entries, 2));
+    cornerOffsets(px, offset);
     const uint8x8_t mask = vdup_n_u8(15);
     const uint8x8_t fk = vand_u8(px.val[2], mask);
     const uint8x8x2_t kWeights = vzip_u8(vsub_u8(vdup_n_u8(16), fk), fk);
@@ -134,12 +129,7 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
     const uint16x8_t fi = vmovl_u8(vand_u8(px.val[0], mask)), nfi = vsubq_u16(sixteen, fi);
     uint16x8_t v[4][3];
     for (int c = 0; c < 4; ++c) {
-        // One base pointer per corner, so that each address is one register-offset access.
-        const uint8_t *entry[8];
-        for (int p = 0; p < 8; ++p) {
-            entry[p] = corner[c] + offset[p];
-        }
-        const uint8x16x3_t entries = cornerChannels(entry);
+        const uint8x16x3_t entries = cornerChannels(corner[c], offset);
         for (int ch = 0; ch < 3; ++ch) {
             v[c][ch] = alongRPairs(entries.val[ch], weights);
         }
@@ -152,6 +142,72 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
     }
     lanes::storeBgr8(dst, out);
 }
+
+#else
+
+// SSE2 has neither structure loads nor byte shuffles, so here each pixel keeps its channels
+// side by side: a register holds two pixels' B, G, R and fourth byte in 16-bit lanes, and no
+// channel is ever separated. SIMDe's rounding shift takes a test and a subtraction on SSE2;
+// the add and shift below are two instructions.
+inline uint16x8_t round4Sse(uint16x8_t sum) { return vshrq_n_u16(vaddq_u16(sum, vdupq_n_u16(8)), 4); }
+
+// (a (16 - f) + b f + 8) >> 4 with weights spread over each pixel's four lanes.
+inline uint16x8_t lerpSpread(uint16x8_t a, uint16x8_t b, uint16x8_t f, uint16x8_t nf)
+{
+    return round4Sse(vmlaq_u16(vmulq_u16(a, nf), b, f));
+}
+
+// The 8 values x: out[q] holds x[2q] in lanes 0-3 and x[2q + 1] in lanes 4-7.
+inline void spread4(uint16x8_t x, uint16x8_t out[4])
+{
+    const uint16x8_t lo = vzip1q_u16(x, x), hi = vzip2q_u16(x, x);
+    out[0] = vzip1q_u16(lo, lo);
+    out[1] = vzip2q_u16(lo, lo);
+    out[2] = vzip1q_u16(hi, hi);
+    out[3] = vzip2q_u16(hi, hi);
+}
+
+// Along R for one corner of pixels P and Q: their 8-byte records hold entries k and k + 1.
+inline uint16x8_t alongRPair(const uint8_t *recordP, const uint8_t *recordQ, uint16x8_t fk, uint16x8_t nfk)
+{
+    const uint8x16_t both = vcombine_u8(vld1_u8(recordP), vld1_u8(recordQ));
+    const uint64x2_t p = vreinterpretq_u64_u16(vmovl_u8(vget_low_u8(both)));
+    const uint64x2_t q = vreinterpretq_u64_u16(vmovl_high_u8(both));
+    const uint16x8_t ek = vreinterpretq_u16_u64(vzip1q_u64(p, q)), ek1 = vreinterpretq_u16_u64(vzip2q_u64(p, q));
+    return lerpSpread(ek, ek1, fk, nfk);
+}
+
+// 8 pixels at a time, two per register. corner[c] is the table moved to corner c.
+inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
+{
+    const uint8x8x3_t px = lanes::loadBgr8(src);
+    uint16_t offset[8];
+    cornerOffsets(px, offset);
+    uint16x8_t f[3][4], nf[3][4];
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint16x8_t fraction = vmovl_u8(vand_u8(px.val[ch], vdup_n_u8(15)));
+        spread4(fraction, f[ch]);
+        spread4(vsubq_u16(vdupq_n_u16(16), fraction), nf[ch]);
+    }
+    uint16x8_t pairs[4];
+    for (int q = 0; q < 4; ++q) {
+        uint16x8_t v[4];
+        for (int c = 0; c < 4; ++c) {
+            v[c] = alongRPair(corner[c] + offset[2 * q], corner[c] + offset[2 * q + 1], f[2][q], nf[2][q]);
+        }
+        const uint16x8_t w0 = lerpSpread(v[0], v[1], f[1][q], nf[1][q]), w1 = lerpSpread(v[2], v[3], f[1][q], nf[1][q]);
+        pairs[q] = lerpSpread(w0, w1, f[0][q], nf[0][q]);
+    }
+    // Four bytes per pixel, of which the first three are stored.
+    uint8_t quads[32];
+    vst1q_u8(quads, vcombine_u8(vmovn_u16(pairs[0]), vmovn_u16(pairs[1])));
+    vst1q_u8(quads + 16, vcombine_u8(vmovn_u16(pairs[2]), vmovn_u16(pairs[3])));
+    for (int p = 0; p < 8; ++p) {
+        std::memcpy(dst + 3 * p, quads + 4 * p, 3);
+    }
+}
+
+#endif
 
 void greyGroup(const uint8_t *src, uint8_t *dst, const uint8_t *table)
 {

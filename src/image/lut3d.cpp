@@ -170,9 +170,10 @@ inline void spread4(uint16x8_t x, uint16x8_t out[4])
 // Along R for one corner of pixels P and Q: their 8-byte records hold entries k and k + 1.
 inline uint16x8_t alongRPair(const uint8_t *recordP, const uint8_t *recordQ, uint16x8_t fk, uint16x8_t nfk)
 {
-    const uint8x16_t both = vcombine_u8(vld1_u8(recordP), vld1_u8(recordQ));
-    const uint64x2_t p = vreinterpretq_u64_u16(vmovl_u8(vget_low_u8(both)));
-    const uint64x2_t q = vreinterpretq_u64_u16(vmovl_high_u8(both));
+    // Widened by zips with zero: SIMDe's widening of 8-byte halves takes four instructions.
+    const uint8x16_t both = vcombine_u8(vld1_u8(recordP), vld1_u8(recordQ)), zero = vdupq_n_u8(0);
+    const uint64x2_t p = vreinterpretq_u64_u8(vzip1q_u8(both, zero));
+    const uint64x2_t q = vreinterpretq_u64_u8(vzip2q_u8(both, zero));
     const uint16x8_t ek = vreinterpretq_u16_u64(vzip1q_u64(p, q)), ek1 = vreinterpretq_u16_u64(vzip2q_u64(p, q));
     return lerpSpread(ek, ek1, fk, nfk);
 }
@@ -183,28 +184,33 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
     const uint8x8x3_t px = lanes::loadBgr8(src);
     uint16_t offset[8];
     cornerOffsets(px, offset);
-    uint16x8_t f[3][4], nf[3][4];
+    // The weights 16 - f are made from f where they are used: spreading them too would cost
+    // more than the subtractions.
+    uint16x8_t f[3][4];
     for (int ch = 0; ch < 3; ++ch) {
-        const uint16x8_t fraction = vmovl_u8(vand_u8(px.val[ch], vdup_n_u8(15)));
-        spread4(fraction, f[ch]);
-        spread4(vsubq_u16(vdupq_n_u16(16), fraction), nf[ch]);
+        spread4(vmovl_u8(vand_u8(px.val[ch], vdup_n_u8(15))), f[ch]);
     }
+    const uint16x8_t sixteen = vdupq_n_u16(16);
     uint16x8_t pairs[4];
     for (int q = 0; q < 4; ++q) {
+        const uint16x8_t fi = f[0][q], fj = f[1][q], fk = f[2][q];
+        const uint16x8_t nfi = vsubq_u16(sixteen, fi), nfj = vsubq_u16(sixteen, fj), nfk = vsubq_u16(sixteen, fk);
         uint16x8_t v[4];
         for (int c = 0; c < 4; ++c) {
-            v[c] = alongRPair(corner[c] + offset[2 * q], corner[c] + offset[2 * q + 1], f[2][q], nf[2][q]);
+            v[c] = alongRPair(corner[c] + offset[2 * q], corner[c] + offset[2 * q + 1], fk, nfk);
         }
-        const uint16x8_t w0 = lerpSpread(v[0], v[1], f[1][q], nf[1][q]), w1 = lerpSpread(v[2], v[3], f[1][q], nf[1][q]);
-        pairs[q] = lerpSpread(w0, w1, f[0][q], nf[0][q]);
+        pairs[q] = lerpSpread(lerpSpread(v[0], v[1], fj, nfj), lerpSpread(v[2], v[3], fj, nfj), fi, nfi);
     }
-    // Four bytes per pixel, of which the first three are stored.
+    // Four bytes per pixel, of which the first three are stored: all four for the first 7
+    // pixels (the fourth is overwritten by the next pixel), three for the last, so that
+    // nothing past the group is written (src may be dst).
     uint8_t quads[32];
     vst1q_u8(quads, vcombine_u8(vmovn_u16(pairs[0]), vmovn_u16(pairs[1])));
     vst1q_u8(quads + 16, vcombine_u8(vmovn_u16(pairs[2]), vmovn_u16(pairs[3])));
-    for (int p = 0; p < 8; ++p) {
-        std::memcpy(dst + 3 * p, quads + 4 * p, 3);
+    for (int p = 0; p < 7; ++p) {
+        std::memcpy(dst + 3 * p, quads + 4 * p, 4);
     }
+    std::memcpy(dst + 21, quads + 28, 3);
 }
 
 #endif

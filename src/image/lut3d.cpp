@@ -82,6 +82,10 @@ inline __attribute__((always_inline)) uint8x16_t interpolate16(const uint8x16_t 
     return vcombine_u8(interpolate<false>(ek, ek1, f), interpolate<true>(ek, ek1, f));
 }
 
+#if defined(__aarch64__)
+
+constexpr size_t kLutGroup = 8;
+
 // Byte offsets 4 (289 i + 17 j + k) of the first corner of 8 pixels (below 2^16).
 inline void cornerOffsets(const uint8x8x3_t &px, uint16_t offset[8])
 {
@@ -89,8 +93,6 @@ inline void cornerOffsets(const uint8x8x3_t &px, uint16_t offset[8])
                                         vshr_n_u8(px.val[1], 4), vdup_n_u8(17));
     vst1q_u16(offset, vshlq_n_u16(entries, 2));
 }
-
-#if defined(__aarch64__)
 
 // Along R for 8 pixels from their corner records split by channel: lanes 2p and 2p + 1 hold
 // entries k and k + 1 of pixel p, weights the matching 16 - fk and fk; adding the products
@@ -115,7 +117,7 @@ inline __attribute__((always_inline)) uint8x16x3_t cornerChannels(const uint8_t 
 // 8 pixels at a time, each channel in its own register, so that the corner values of all
 // three channels stay in registers. corner[c] is the table moved to corner c, so that each
 // record is one register-offset load.
-inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
+inline __attribute__((always_inline)) void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
 {
     const uint8x8x3_t px = lanes::loadBgr8(src);
     uint16_t offset[8];
@@ -144,6 +146,8 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
 }
 
 #else
+
+constexpr size_t kLutGroup = 16;
 
 // SSE2 has neither structure loads nor byte shuffles, so here each pixel keeps its channels
 // side by side: a register holds two pixels' B, G, R and fourth byte in 16-bit lanes, and no
@@ -178,17 +182,16 @@ inline uint16x8_t alongRPair(const uint8_t *recordP, const uint8_t *recordQ, uin
     return lerpSpread(ek, ek1, fk, nfk);
 }
 
-// 8 pixels at a time, two per register. corner[c] is the table moved to corner c.
-inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
+// 8 pixels, two per register: offset[p] is pixel p's byte offset in the table, fraction[ch]
+// the 8 fractions of channel ch. corner[c] is the table moved to corner c.
+inline __attribute__((always_inline)) void lutHalf(const uint16_t offset[8], const uint16x8_t fraction[3], uint8_t *dst,
+                                                   const uint8_t *const corner[4])
 {
-    const uint8x8x3_t px = lanes::loadBgr8(src);
-    uint16_t offset[8];
-    cornerOffsets(px, offset);
     // The weights 16 - f are made from f where they are used: spreading them too would cost
     // more than the subtractions.
     uint16x8_t f[3][4];
     for (int ch = 0; ch < 3; ++ch) {
-        spread4(vmovl_u8(vand_u8(px.val[ch], vdup_n_u8(15))), f[ch]);
+        spread4(fraction[ch], f[ch]);
     }
     const uint16x8_t sixteen = vdupq_n_u16(16);
     uint16x8_t pairs[4];
@@ -211,6 +214,28 @@ inline __attribute__((always_inline)) void lutGroup8(const uint8_t *src, uint8_t
         std::memcpy(dst + 3 * p, quads + 4 * p, 4);
     }
     std::memcpy(dst + 21, quads + 28, 3);
+}
+
+// 16 pixels split by channel once; node indices and fractions are widened by zips with zero,
+// as 8-byte halves cost SIMDe several instructions each.
+inline __attribute__((always_inline)) void lutGroup(const uint8_t *src, uint8_t *dst, const uint8_t *const corner[4])
+{
+    const uint8x16x3_t px = lanes::loadBgr16(src);
+    const uint8x16_t zero = vdupq_n_u8(0);
+    uint16x8_t node[2][3], fraction[2][3];
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint8x16_t n = vshrq_n_u8(px.val[ch], 4), f = vandq_u8(px.val[ch], vdupq_n_u8(15));
+        node[0][ch] = vreinterpretq_u16_u8(vzip1q_u8(n, zero));
+        node[1][ch] = vreinterpretq_u16_u8(vzip2q_u8(n, zero));
+        fraction[0][ch] = vreinterpretq_u16_u8(vzip1q_u8(f, zero));
+        fraction[1][ch] = vreinterpretq_u16_u8(vzip2q_u8(f, zero));
+    }
+    for (int half = 0; half < 2; ++half) {
+        // Byte offsets 4 (289 i + 17 j + k) of the pixels' first corner (below 2^16).
+        uint16_t offset[8];
+        vst1q_u16(offset, vshlq_n_u16(vmlaq_n_u16(vmlaq_n_u16(node[half][2], node[half][0], 289), node[half][1], 17), 2));
+        lutHalf(offset, fraction[half], dst + 24 * half, corner);
+    }
 }
 
 #endif
@@ -247,10 +272,10 @@ size_t pixelCount(int32_t width, int32_t height)
 void applyLut3d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t width, int32_t height)
 {
     const size_t n = pixelCount(width, height);
-    const size_t whole = n - n % 8;
+    const size_t whole = n - n % kLutGroup;
     const uint8_t *const corner[4] = {table, table + 4 * kCornerOffset[1], table + 4 * kCornerOffset[2], table + 4 * kCornerOffset[3]};
-    for (size_t p = 0; p < whole; p += 8) {
-        lutGroup8(src + 3 * p, dst + 3 * p, corner);
+    for (size_t p = 0; p < whole; p += kLutGroup) {
+        lutGroup(src + 3 * p, dst + 3 * p, corner);
     }
     applyLut3dRef(src + 3 * whole, dst + 3 * whole, table, static_cast<int32_t>(n - whole), 1);
 }

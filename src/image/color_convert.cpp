@@ -93,12 +93,26 @@ ChromaOffsets loadChromaOffsets(const uint8_t *uv)
 }
 
 // clamp(y + offset) of 16 columns; the 16-bit sum wraps exactly for -256..510.
+#if defined(__aarch64__)
 uint8x16_t addOffsets(uint8x16_t y, const Offsets16 &o)
 {
     const int16x8_t lo = vreinterpretq_s16_u16(vaddw_u8(vreinterpretq_u16_s16(o.lo), vget_low_u8(y)));
     const int16x8_t hi = vreinterpretq_s16_u16(vaddw_u8(vreinterpretq_u16_s16(o.hi), vget_high_u8(y)));
     return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
+#else
+// Widened by zips with zero, limited to 0..255 and narrowed by one unzip: SIMDe spends several
+// SSE2 instructions on each 8-byte half of the widening add and the saturating narrow.
+uint8x16_t addOffsets(uint8x16_t y, const Offsets16 &o)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const int16x8_t low = vdupq_n_s16(0), high = vdupq_n_s16(255);
+    const int16x8_t lo = vaddq_s16(o.lo, vreinterpretq_s16_u8(vzip1q_u8(y, zero)));
+    const int16x8_t hi = vaddq_s16(o.hi, vreinterpretq_s16_u8(vzip2q_u8(y, zero)));
+    return vuzp1q_u8(vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(lo, low), high)),
+                     vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(hi, low), high)));
+}
+#endif
 
 void convertRow16(const uint8_t *yRow, const ChromaOffsets &o, uint8_t *out)
 {

@@ -1,7 +1,9 @@
-// Vector table lookups, 16 pixels per step: the pixels' channels are separated on load, the
-// table offsets computed in vector registers, the four (B node, G node) corner pairs of each
-// pixel fetched with one 8-byte load each (entries k and k + 1 along R), and the three
-// interpolation steps run in 16-bit lanes with the reference's rounding, (x + 8) >> 4.
+// Vector table lookups: the pixels' channels are separated on load, the table offsets
+// computed in vector registers, the four (B node, G node) corner pairs of each pixel fetched
+// with one 8-byte load each (entries k and k + 1 along R), and the three interpolation steps
+// run in 16-bit lanes with the reference's rounding, (x + 8) >> 4. The colour lookup is laid
+// out for each processor: on Arm the corner entries are split by channel with structure loads,
+// on x86 (SIMDe on SSE2, which has no byte shuffle) each pixel's channels stay side by side.
 #include "image/lut3d.h"
 
 #include <cstddef>

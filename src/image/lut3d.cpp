@@ -197,6 +197,7 @@ inline __attribute__((always_inline)) void lutHalf(const uint16_t offset[8], con
     }
     const uint16x8_t sixteen = vdupq_n_u16(16);
     uint16x8_t pairs[4];
+#pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
         const uint16x8_t fi = f[0][q], fj = f[1][q], fk = f[2][q];
         const uint16x8_t nfi = vsubq_u16(sixteen, fi), nfj = vsubq_u16(sixteen, fj), nfk = vsubq_u16(sixteen, fk);

@@ -16,16 +16,6 @@ inline void storeBgr16(uint8_t *p, const uint8x16x3_t &v) { vst3q_u8(p, v); }
 inline uint8x8x3_t loadBgr8(const uint8_t *p) { return vld3_u8(p); }
 inline void storeBgr8(uint8_t *p, const uint8x8x3_t &v) { vst3_u8(p, v); }
 
-// Each byte of x three times over: byte n of the 48 is byte n / 3 of x (one value per pixel
-// spread over the pixel's three channels).
-inline uint8x16x3_t spreadBytes3(uint8x16_t x)
-{
-    static constexpr uint8_t kIndex[48] = {0,  0,  0,  1,  1,  1,  2,  2,  2,  3,  3,  3,  4,  4,  4,  5,
-                                           5,  5,  6,  6,  6,  7,  7,  7,  8,  8,  8,  9,  9,  9,  10, 10,
-                                           10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
-    return {{vqtbl1q_u8(x, vld1q_u8(kIndex)), vqtbl1q_u8(x, vld1q_u8(kIndex + 16)), vqtbl1q_u8(x, vld1q_u8(kIndex + 32))}};
-}
-
 // Bytes 0, 1 and 2 of 16 four-byte entries.
 inline uint8x16x3_t loadQuads16(const uint8_t *p)
 {
@@ -104,7 +94,8 @@ inline void storeBgr8(uint8_t *p, const uint8x8x3_t &v)
     vst1_u8(p + 16, vget_low_u8(m.val[1]));
 }
 
-// Each byte of x three times over, as the merge of three copies.
+// Each byte of x three times over (byte n of the 48 is byte n / 3 of x: one value per pixel
+// spread over the pixel's three channels), as the merge of three copies.
 inline uint8x16x3_t spreadBytes3(uint8x16_t x) { return merge({{x, x, x}}); }
 
 // Bytes 0, 1 and 2 of the 16 four-byte entries held in e[0..3].

@@ -1,5 +1,6 @@
-// Vector masked blends, 16 pixels per step with the channels separated on load and merged on
-// store; the pixels after the last whole group go one by one through the reference.
+// Vector masked blends, 16 pixels per step; the pixels after the last whole group go one by
+// one through the reference. On Arm the channels are separated by structure loads; on x86,
+// where SIMDe builds those from many SSE2 instructions, the pictures are blended as they lie.
 // The outside blend is the inside blend with the two pictures swapped.
 #include "image/blend.h"
 
@@ -14,13 +15,60 @@ namespace {
 
 constexpr size_t kGroup = 16;
 
-// (wa a + wb b) >> 8 on 16 bytes, wa + wb = 255.
+// (wa a + wb b) >> 8 on 16 bytes, wa + wb = 255; the high bytes of the sums are taken in
+// one unzip.
+#if defined(__aarch64__)
 uint8x16_t weigh(uint8x16_t a, uint8x16_t b, uint8x16_t wa, uint8x16_t wb)
 {
     const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(wa), vget_low_u8(a)), vget_low_u8(wb), vget_low_u8(b));
-    const uint16x8_t hi = vmlal_u8(vmull_u8(vget_high_u8(wa), vget_high_u8(a)), vget_high_u8(wb), vget_high_u8(b));
-    return vcombine_u8(vshrn_n_u16(lo, 8), vshrn_n_u16(hi, 8));
+    const uint16x8_t hi = vmlal_high_u8(vmull_high_u8(wa, a), wb, b);
+    return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 }
+
+// 16 pixels with the channels separated by the structure loads and merged by the store, so
+// that one mask register serves all three.
+void blendGroup(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, const uint8_t *mask)
+{
+    const uint8x16x3_t a = lanes::loadBgr16(imageA);
+    const uint8x16x3_t b = lanes::loadBgr16(imageB);
+    const uint8x16_t m = vld1q_u8(mask);
+    const uint8x16_t rest = vmvnq_u8(m);
+    uint8x16x3_t result;
+    for (int c = 0; c < 3; ++c) {
+        result.val[c] = weigh(a.val[c], b.val[c], m, rest);
+    }
+    lanes::storeBgr16(out, result);
+}
+#else
+// Through SIMDe each 8-byte half costs several SSE2 instructions; a zip with zero widens in one.
+uint16x8_t widen(uint8x16_t x, bool high)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    return vreinterpretq_u16_u8(high ? vzip2q_u8(x, zero) : vzip1q_u8(x, zero));
+}
+
+uint8x16_t weigh(uint8x16_t a, uint8x16_t b, uint8x16_t wa, uint8x16_t wb)
+{
+    const uint16x8_t lo = vmlaq_u16(vmulq_u16(widen(wa, false), widen(a, false)), widen(wb, false), widen(b, false));
+    const uint16x8_t hi = vmlaq_u16(vmulq_u16(widen(wa, true), widen(a, true)), widen(wb, true), widen(b, true));
+    return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+}
+
+// 16 pixels (48 bytes) blended as they lie: every byte of a pixel has the same weight, so only
+// the mask is spread over each pixel's three bytes, one merge instead of splitting two
+// pictures and merging the result.
+void blendGroup(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, const uint8_t *mask)
+{
+    const uint8x16x3_t m = lanes::spreadBytes3(vld1q_u8(mask));
+    uint8x16_t result[3];
+    for (int part = 0; part < 3; ++part) {
+        result[part] = weigh(vld1q_u8(imageA + 16 * part), vld1q_u8(imageB + 16 * part), m.val[part], vmvnq_u8(m.val[part]));
+    }
+    for (int part = 0; part < 3; ++part) {
+        vst1q_u8(out + 16 * part, result[part]);
+    }
+}
+#endif
 
 void blendInside(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, const uint8_t *mask,
                  int32_t width, int32_t height)
@@ -28,15 +76,7 @@ void blendInside(const uint8_t *imageA, const uint8_t *imageB, uint8_t *out, con
     const size_t n = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
     const size_t whole = n - n % kGroup;
     for (size_t p = 0; p < whole; p += kGroup) {
-        const uint8x16x3_t a = lanes::loadBgr16(imageA + 3 * p);
-        const uint8x16x3_t b = lanes::loadBgr16(imageB + 3 * p);
-        const uint8x16_t m = vld1q_u8(mask + p);
-        const uint8x16_t rest = vmvnq_u8(m);
-        uint8x16x3_t result;
-        for (int c = 0; c < 3; ++c) {
-            result.val[c] = weigh(a.val[c], b.val[c], m, rest);
-        }
-        lanes::storeBgr16(out + 3 * p, result);
+        blendGroup(imageA + 3 * p, imageB + 3 * p, out + 3 * p, mask + p);
     }
     blendInsideMaskRef(imageA + 3 * whole, imageB + 3 * whole, out + 3 * whole, mask + whole,
                        static_cast<int32_t>(n - whole), 1);

@@ -93,12 +93,26 @@ ChromaOffsets loadChromaOffsets(const uint8_t *uv)
 }
 
 // clamp(y + offset) of 16 columns; the 16-bit sum wraps exactly for -256..510.
+#if defined(__aarch64__)
 uint8x16_t addOffsets(uint8x16_t y, const Offsets16 &o)
 {
     const int16x8_t lo = vreinterpretq_s16_u16(vaddw_u8(vreinterpretq_u16_s16(o.lo), vget_low_u8(y)));
     const int16x8_t hi = vreinterpretq_s16_u16(vaddw_u8(vreinterpretq_u16_s16(o.hi), vget_high_u8(y)));
     return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
+#else
+// Widened by zips with zero, limited to 0..255 and narrowed by one unzip: SIMDe spends several
+// SSE2 instructions on each 8-byte half of the widening add and the saturating narrow.
+uint8x16_t addOffsets(uint8x16_t y, const Offsets16 &o)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const int16x8_t low = vdupq_n_s16(0), high = vdupq_n_s16(255);
+    const int16x8_t lo = vaddq_s16(o.lo, vreinterpretq_s16_u8(vzip1q_u8(y, zero)));
+    const int16x8_t hi = vaddq_s16(o.hi, vreinterpretq_s16_u8(vzip2q_u8(y, zero)));
+    return vuzp1q_u8(vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(lo, low), high)),
+                     vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(hi, low), high)));
+}
+#endif
 
 void convertRow16(const uint8_t *yRow, const ChromaOffsets &o, uint8_t *out)
 {
@@ -188,6 +202,7 @@ struct LumaSums {
     uint16x8_t lo, hi;  // columns 0-7 and 8-15
 };
 
+#if defined(__aarch64__)
 inline __attribute__((always_inline)) LumaSums lumaSums(const uint8x16x3_t &px, const uint8_t (&c)[3])
 {
     const uint8x16_t c0 = vdupq_n_u8(c[0]), c1 = vdupq_n_u8(c[1]), c2 = vdupq_n_u8(c[2]);
@@ -200,6 +215,31 @@ inline __attribute__((always_inline)) LumaSums lumaSums(const uint8x16x3_t &px, 
     return {lo, hi};
 }
 
+// The high bytes of q0 + 127 and q1 + 127 (the 16-bit sums wrap).
+inline uint8x16_t roundedHighBytes(uint16x8_t q0, uint16x8_t q1, uint16x8_t offset)
+{
+    return vcombine_u8(vaddhn_u16(q0, offset), vaddhn_u16(q1, offset));
+}
+#else
+// The same sums with the bytes widened by zips with zero: SIMDe spends several SSE2
+// instructions on each 8-byte half of the widening multiplies.
+inline __attribute__((always_inline)) LumaSums lumaSums(const uint8x16x3_t &px, const uint8_t (&c)[3])
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    uint16x8_t lo = vdupq_n_u16(0), hi = vdupq_n_u16(0);
+    for (int ch = 0; ch < 3; ++ch) {
+        lo = vmlaq_n_u16(lo, vreinterpretq_u16_u8(vzip1q_u8(px.val[ch], zero)), c[ch]);
+        hi = vmlaq_n_u16(hi, vreinterpretq_u16_u8(vzip2q_u8(px.val[ch], zero)), c[ch]);
+    }
+    return {lo, hi};
+}
+
+inline uint8x16_t roundedHighBytes(uint16x8_t q0, uint16x8_t q1, uint16x8_t offset)
+{
+    return vuzp2q_u8(vreinterpretq_u8_u16(vaddq_u16(q0, offset)), vreinterpretq_u8_u16(vaddq_u16(q1, offset)));
+}
+#endif
+
 inline __attribute__((always_inline)) LumaStep luma16(const uint8x16x3_t &px)
 {
     using namespace bgr_fixed;
@@ -207,7 +247,7 @@ inline __attribute__((always_inline)) LumaStep luma16(const uint8x16x3_t &px)
     const uint16x8_t q0 = vsraq_n_u16(high.lo, low.lo, 8), q1 = vsraq_n_u16(high.hi, low.hi, 8);
     // M = Q + 127: its high byte is the result, its low byte the fraction.
     const uint16x8_t offset = vdupq_n_u16(127);
-    const uint8x16_t y = vcombine_u8(vaddhn_u16(q0, offset), vaddhn_u16(q1, offset));
+    const uint8x16_t y = roundedHighBytes(q0, q1, offset);
     const uint8x16_t fraction = vaddq_u8(vuzp1q_u8(vreinterpretq_u8_u16(q0), vreinterpretq_u8_u16(q1)), vdupq_n_u8(127));
     return {y, vcgeq_u8(fraction, vdupq_n_u8(kLumaFlagFrom))};
 }

@@ -6,8 +6,9 @@
 // Neither lookup reads past the table's last entry.
 //
 // width x height pixels of src are looked up (nothing when either side is below 1); src and
-// dst may be the same buffer. The vector path takes 16 pixels per step; a pixel count that is
-// not a multiple of 16 has its last pixels done one by one, with the same result.
+// dst may be the same buffer. The vector path takes 8 (Arm) or 16 (x86) pixels per step for
+// colour, 16 for grey; the pixels after the last whole step are done one by one, with the
+// same result.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "core/face_roi.h"
 #include "core/log.h"
+#include "core/stage_times.h"
 #include "image/image.h"
 
 namespace zelto {
@@ -75,10 +76,12 @@ int SkinSoften::process(FrameContext *ctx)
     }
     mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, std::clamp(mSoftenLevel, 0, 100),
                          mDespotLevel);
+    ZELTO_STAGE_DONE(kRetouch);
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
     if (mSoftenLevel >= kGuidedFromLevel) {
         mCvSoften.guidedSoften(ctx, mSoftenLevel - 50);
+        ZELTO_STAGE_DONE(kGuidedSoften);
     } else {
         // Below the guided soften's levels its buffers go, and so does the detail weight it
         // left for the add-back.

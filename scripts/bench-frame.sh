@@ -51,9 +51,9 @@ if [[ -e $plugin_source ]]; then
   cmake --build build/aarch64 -j8 --target zelto_core zeltoprop >/dev/null
   gcc -O2 -shared -fPIC -Wall -Wextra -Werror -o "$work/count_plugin.so" "$plugin_source"
   aarch64-linux-gnu-g++ -std=c++17 -O2 -no-pie -ffp-contract=off -Wall -Wextra -Werror \
-    -Iinclude -Isrc -Ibench -Iplatform/hnx -DZELTO_SOURCE_DIR="\"$PWD\"" -o "$work/frame_counts" \
+    -Iinclude -Isrc -Ibench -Itests -Iplatform/hnx -DZELTO_SOURCE_DIR="\"$PWD\"" -o "$work/frame_counts" \
     bench/frame/arm/frame_counts.cpp bench/frame/frame_file.cpp bench/frame/frame_window.cpp \
-    bench/frame/runtime_switch.cpp bench/frame/heap_meter.cpp bench/frame/quiet_log.cpp \
+    bench/frame/runtime_switch.cpp tests/support/identity_hnx.cpp bench/frame/heap_meter.cpp bench/frame/quiet_log.cpp \
     platform/hnx/onnx_shape.cpp build/aarch64/src/libzelto_core.a \
     -Lbuild/aarch64/lib -lzeltoprop -lcjson -lpthread -ldl -Wl,-rpath,"$PWD/build/aarch64/lib" \
     -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc -Wl,--wrap=free

@@ -161,38 +161,7 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
     return 0;
 }
 
-int resizeYuv420(const Image *src, Image *dst)
-{
-    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
-        dst->data[0] == nullptr || dst->data[1] == nullptr) {
-        return 3;
-    }
-    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
-        return 3;
-    }
-    resizeGrey(src, dst, 0, dst->height);
-    const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
-    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0) {
-        return 0;
-    }
-    Workspace work;
-    if (!work.allocate(pairs, 2 * pairs)) {
-        return 0;
-    }
-    buildChromaColumns(work.taps, src->width, pairs);
-    // Chroma rows are addressed with the luma stride of each image.
-    auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
-    resizeRows(
-        work, 0, dstRows, 2 * pairs, dst->data[1], dst->stride[0],
-        [srcRows, dstRows](int j) { return chromaRowTap(srcRows, dstRows, j); },
-        [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
-            resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
-        });
-    return 0;
-}
-
-// A band of the YUV resize. It repeats the whole-image resize above rather than serving it: as
-// one function of its own, the whole-image resize executes fewer instructions on Arm.
+// A band of the YUV resize: destination rows [firstRow, endRow), both even.
 int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
 {
     if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
@@ -222,6 +191,11 @@ int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
             resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
         });
     return 0;
+}
+
+int resizeYuv420(const Image *src, Image *dst)
+{
+    return resizeYuv420Rows(src, dst, 0, dst == nullptr ? 0 : dst->height);
 }
 
 }  // namespace zelto

@@ -9,17 +9,10 @@
 
 #include "aiskin/detail_kernels.h"
 #include "aiskin/detail_restore.h"
+#include "aiskin_kernels/random_bytes.h"
 
 namespace zelto {
 namespace {
-
-std::vector<uint8_t> randomBytes(size_t n, std::mt19937 &rng)
-{
-    std::uniform_int_distribution<int> d(0, 255);
-    std::vector<uint8_t> v(n);
-    for (auto &b : v) b = static_cast<uint8_t>(d(rng));
-    return v;
-}
 
 TEST(RawDetailWeight, HandValuesOnBothPaths)
 {

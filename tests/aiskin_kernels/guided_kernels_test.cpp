@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "aiskin/guided_kernels.h"
+#include "aiskin_kernels/random_bytes.h"
 
 namespace zelto {
 namespace {
-
-std::vector<uint8_t> randomBytes(size_t n, std::mt19937 &rng, int lo = 0, int hi = 255)
-{
-    std::uniform_int_distribution<int> d(lo, hi);
-    std::vector<uint8_t> v(n);
-    for (auto &b : v) b = static_cast<uint8_t>(d(rng));
-    return v;
-}
 
 TEST(GuidedBlur, MatchesReferenceOnRandomPlanes)
 {

@@ -14,7 +14,9 @@ out=${1:-build/quality}
 mkdir -p "$out"
 cmake --preset release >/dev/null
 cmake --build build/release -j6 --target bench_quality hnx >/dev/null
-echo "=== bench_quality (release build of $(git rev-parse --short HEAD), $(date -u +%FT%TZ)); pictures in $out"
+library=$(git log -1 --format=%h -- src include models platform)
+echo "=== bench_quality (release build of $(git rev-parse --short HEAD), library sources as of $library, $(date -u +%FT%TZ))"
+echo "pictures in $out"
 start=$(date +%s)
 build/release/bin/bench_quality "$out" 2> >(grep -v "libpng warning" >&2)
 echo "bench-quality.sh took $(($(date +%s) - start)) s"

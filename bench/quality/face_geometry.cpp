@@ -98,8 +98,11 @@ FaceGeometry faceGeometry(const Landmarks68 &p, cv::Size size)
     const cv::Rect landmarksBox = cv::boundingRect(points(p, 0, 67));
     g.faceBox = cv::Rect(landmarksBox.x - landmarksBox.width / 2, landmarksBox.y - landmarksBox.height / 2,
                          landmarksBox.width * 2, landmarksBox.height * 2) & frame;
-    g.eyeZoom = centred(leftEye, 1.2f * d, 0.6f * d) & frame;
-    g.cheekZoom = centred(leftCheek, 0.6f * d, 0.6f * d) & frame;
+    // Zoom crops 0.6 of the eye distance tall, at most 48 pixels, so that the grid enlarges
+    // every face at least twice.
+    const float zoom = std::min(0.6f * d, 48.0f);
+    g.eyeZoom = centred(leftEye, 2 * zoom, zoom) & frame;
+    g.cheekZoom = centred(leftCheek, zoom, zoom) & frame;
     return g;
 }
 

@@ -1,7 +1,7 @@
 // bench_quality OUTPUT_DIR: the retouch judged on real portraits as a camera engineer would,
 // through the public API, beside classical filters a host could write instead. Prints the
-// table, writes it to OUTPUT_DIR/quality.txt, and writes per portrait a picture of where the
-// measures look (OUTPUT_DIR/<portrait>_regions.png).
+// table and writes it to OUTPUT_DIR/quality.txt; per portrait writes the grid picture
+// (OUTPUT_DIR/<portrait>_grid.png) and where the measures look (<portrait>_regions.png).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -10,11 +10,15 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "classical_filters.h"
 #include "face_geometry.h"
+#include "grid_picture.h"
+#include "matched_texture.h"
 #include "measures.h"
 #include "our_retouch.h"
 #include "portraits.h"
 #include "quality_table.h"
+#include "temporal_noise.h"
 #include "yuv_frame.h"
 
 namespace {
@@ -22,28 +26,50 @@ namespace {
 using namespace quality;
 
 const int kLevels[] = {0, 30, 60, 80, 81, 95, 100};
+const int kNoiseLevels[] = {60, 95};
 
-cv::Mat lumaOf(const glimra_demo::YuvFrame &frame)
-{
-    return cv::Mat(frame.height(), frame.width(), CV_8U, const_cast<uint8_t *>(frame.luma()));
-}
-
-std::vector<LevelRow> judgePortrait(const Portrait &p, const FaceGeometry &geometry)
-{
-    glimra_demo::YuvFrame input(p.bgr.cols, p.bgr.rows, kZEImageFormat_NV21);
-    glimra_demo::YuvFrame output(p.bgr.cols, p.bgr.rows, kZEImageFormat_NV21);
-    input.fromBgr(p.bgr);
+struct PortraitResult {
     std::vector<LevelRow> rows;
+    std::vector<NoiseRow> noise;
+    cv::Mat grid;
+};
+
+PortraitResult judgePortrait(const Portrait &p, const FaceGeometry &g)
+{
+    const int width = p.bgr.cols, height = p.bgr.rows;
+    glimra_demo::YuvFrame input(width, height, kZEImageFormat_NV21), output(width, height, kZEImageFormat_NV21);
+    input.fromBgr(p.bgr);
+    const ClassicalRetouch guided(Filter::Guided, g), bilateral(Filter::Bilateral, g);
+    GridPicture grid(g);
+    const cv::Mat inputBgr = input.toBgr();
+    grid.addRow("input", {inputBgr, inputBgr, inputBgr});
+
+    PortraitResult result;
     for (int level : kLevels) {
-        OurRetouch ours(p.bgr.cols, p.bgr.rows, level, p.landmarks);
-        ours.run(input, &output);
         LevelRow row;
         row.portrait = p.name;
         row.level = level;
-        row.ours = measureFace(lumaOf(input), lumaOf(output), geometry);
-        rows.push_back(row);
+        cv::Mat cells[kGridColumns];
+        OurRetouch ours(width, height, level, p.landmarks);
+        ours.run(input, &output);
+        row.ours = measureFace(lumaOf(input), lumaOf(output), g);
+        cells[0] = output.toBgr();
+        row.guided = matchTexture(guided, input, g, row.ours.textureKept, &output);
+        if (row.guided.matched) cells[1] = output.toBgr();
+        row.bilateral = matchTexture(bilateral, input, g, row.ours.textureKept, &output);
+        if (row.bilateral.matched) cells[2] = output.toBgr();
+        grid.addRow(std::to_string(level), cells);
+        result.rows.push_back(row);
     }
-    return rows;
+    for (int level : kNoiseLevels) {
+        for (const LevelRow &row : result.rows) {
+            if (row.level != level) continue;
+            result.noise.push_back(temporalNoise(p, g, level, row.guided.matched ? row.guided.strength : 0,
+                                                 row.bilateral.matched ? row.bilateral.strength : 0));
+        }
+    }
+    result.grid = grid.picture();
+    return result;
 }
 
 }  // namespace
@@ -64,14 +90,18 @@ int main(int argc, char **argv)
     std::string text = "soften levels with the colour neutral (skin colour 50, white 0), models/default;\n"
                        "measures on the luma from dlib's 68 landmarks (see <portrait>_regions.png)\nportraits:\n";
     std::vector<LevelRow> rows;
+    std::vector<NoiseRow> noise;
     for (const Portrait &p : portraits) {
         const FaceGeometry geometry = faceGeometry(p.landmarks, p.bgr.size());
-        text += cv::format("  %-12s %s, eye distance %.0f px\n", p.name.c_str(), p.source.c_str(), geometry.eyeDistance);
+        text += cv::format("  %-12s %s, eye distance %.0f px, classical window radius %d px\n", p.name.c_str(),
+                           p.source.c_str(), geometry.eyeDistance, ClassicalRetouch(Filter::Guided, geometry).radius());
         cv::imwrite(outDir + "/" + p.name + "_regions.png", drawGeometry(p.bgr, geometry));
-        const std::vector<LevelRow> portraitRows = judgePortrait(p, geometry);
-        rows.insert(rows.end(), portraitRows.begin(), portraitRows.end());
+        const PortraitResult result = judgePortrait(p, geometry);
+        rows.insert(rows.end(), result.rows.begin(), result.rows.end());
+        noise.insert(noise.end(), result.noise.begin(), result.noise.end());
+        cv::imwrite(outDir + "/" + p.name + "_grid.png", result.grid, {cv::IMWRITE_PNG_COMPRESSION, 9});
     }
-    text += "\n" + levelTable(rows, false);
+    text += "\n" + levelTable(rows) + "\n" + noiseTable(noise, kNoiseFrames, kNoiseSigma) + "\n" + targetsTable(rows);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     text += cv::format("\nbench_quality ran %.1f s\n", seconds);
     std::fputs(text.c_str(), stdout);

@@ -4,6 +4,11 @@
 
 namespace quality {
 
+cv::Mat lumaOf(const glimra_demo::YuvFrame &frame)
+{
+    return cv::Mat(frame.height(), frame.width(), CV_8U, const_cast<uint8_t *>(frame.luma()));
+}
+
 double texture(const cv::Mat &luma, const cv::Mat &mask)
 {
     cv::Mat smooth, diff;

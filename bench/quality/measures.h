@@ -4,8 +4,12 @@
 #include <opencv2/core.hpp>
 
 #include "face_geometry.h"
+#include "yuv_frame.h"
 
 namespace quality {
+
+// The luma plane of a frame as a picture (no copy).
+cv::Mat lumaOf(const glimra_demo::YuvFrame &frame);
 
 // Fine texture: mean distance of each luma value from its 3 x 3 mean, on the mask's pixels.
 double texture(const cv::Mat &luma, const cv::Mat &mask);

@@ -1,6 +1,6 @@
 // The benchmark's table: one row per portrait and soften level (our measures, then each
-// classical filter at the texture we keep), then the temporal-noise rows; as text for the
-// terminal and the table file.
+// classical filter at the texture we keep), then the temporal-noise rows and the quality
+// targets; as text for the terminal and the table file.
 #pragma once
 
 #include <string>
@@ -27,10 +27,14 @@ struct LevelRow {
 struct NoiseRow {
     std::string portrait;
     int level = 0;
-    double ours = 0, guided = 0, bilateral = 0;  // temporal deviation on the skin, output / input
+    double ours = 0, guided = 0, bilateral = 0;  // temporal deviation on the skin, output / input;
+                                                 // NaN where the filter did not match our texture
 };
 
-std::string levelTable(const std::vector<LevelRow> &rows, bool withClassical);
+std::string levelTable(const std::vector<LevelRow> &rows);
 std::string noiseTable(const std::vector<NoiseRow> &rows, int frames, double sigma);
+
+// Each quality target with the rows that meet it and those that miss it.
+std::string targetsTable(const std::vector<LevelRow> &rows);
 
 }  // namespace quality

@@ -79,8 +79,8 @@ FaceGeometry faceGeometry(const Landmarks68 &p, cv::Size size)
 
     // Cheeks: half an eye distance below each eye, a little outwards, clear of the nose wings
     // and the mouth corners; forehead: above the middle of the brows.
-    const cv::Point2f leftCheek = leftEye + axes.down * (0.55f * d) - axes.across * (0.12f * d);
-    const cv::Point2f rightCheek = rightEye + axes.down * (0.55f * d) + axes.across * (0.12f * d);
+    const cv::Point2f leftCheek = leftEye + axes.down * (0.5f * d) - axes.across * (0.2f * d);
+    const cv::Point2f rightCheek = rightEye + axes.down * (0.5f * d) + axes.across * (0.2f * d);
     const cv::Point2f browMiddle = (p[19] + p[24]) * 0.5f;
     g.patches = {centred(leftCheek, 0.35f * d, 0.35f * d) & frame, centred(rightCheek, 0.35f * d, 0.35f * d) & frame,
                  centred(browMiddle - axes.down * (0.22f * d), 0.6f * d, 0.16f * d) & frame};

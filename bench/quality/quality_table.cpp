@@ -57,7 +57,7 @@ std::string levelTable(const std::vector<LevelRow> &rows)
 
 std::string noiseTable(const std::vector<NoiseRow> &rows, int frames, double sigma)
 {
-    std::string text = cv::format("temporal noise: a still portrait, %d frames with fresh Gaussian noise (sigma %.1f) on the "
+    std::string text = cv::format("temporal noise: each portrait held still, %d frames with fresh Gaussian noise (sigma %.1f) on the "
                                   "luma, one handle;\nper-pixel deviation over time on the face skin, output / input "
                                   "(classical filters at our texture of that level)\n",
                                   frames, sigma);

@@ -1,0 +1,30 @@
+// What the benchmark measures on the luma of a face, before and after a retouch.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "face_geometry.h"
+#include "yuv_frame.h"
+
+namespace quality {
+
+// The luma plane of a frame as a picture (no copy).
+cv::Mat lumaOf(const glimra_demo::YuvFrame &frame);
+
+// Fine texture: mean distance of each luma value from its 3 x 3 mean, on the mask's pixels.
+double texture(const cv::Mat &luma, const cv::Mat &mask);
+
+// Edge strength: mean Sobel gradient magnitude on the pixels of the boxes.
+double edges(const cv::Mat &luma, const std::vector<cv::Rect> &boxes);
+
+struct FaceMeasures {
+    double textureKept = 0;   // texture after / before on the cheek and forehead patches
+    double edgesKept = 0;     // edges after / before in the eye, brow and lip boxes
+    double skinShift = 0;     // mean luma after - before on the face skin
+    double outsideShare = 0;  // share of luma pixels changed outside the enlarged face box
+    double outsideMean = 0;   // mean |after - before| of the luma there
+};
+
+FaceMeasures measureFace(const cv::Mat &before, const cv::Mat &after, const FaceGeometry &geometry);
+
+}  // namespace quality

@@ -1,0 +1,86 @@
+#include "temporal_noise.h"
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "measures.h"
+#include "our_retouch.h"
+
+namespace quality {
+
+namespace {
+
+// Sums of the luma and of its square over the frames, per pixel.
+class TemporalDeviation {
+public:
+    void add(const cv::Mat &luma)
+    {
+        if (sum_.empty()) {
+            sum_ = cv::Mat::zeros(luma.size(), CV_64F);
+            squares_ = cv::Mat::zeros(luma.size(), CV_64F);
+        }
+        cv::accumulate(luma, sum_);
+        cv::accumulateSquare(luma, squares_);
+        ++frames_;
+    }
+
+    // Mean over the mask of each pixel's deviation over time.
+    double meanOn(const cv::Mat &mask) const
+    {
+        if (frames_ == 0) return std::numeric_limits<double>::quiet_NaN();
+        const cv::Mat mean = sum_ / frames_;
+        cv::Mat variance = cv::max(squares_ / frames_ - mean.mul(mean), 0.0);
+        cv::Mat deviation;
+        cv::sqrt(variance, deviation);
+        return cv::mean(deviation, mask)[0];
+    }
+
+private:
+    cv::Mat sum_, squares_;
+    int frames_ = 0;
+};
+
+void addNoise(const glimra_demo::YuvFrame &clean, std::mt19937 *random, glimra_demo::YuvFrame *noisy)
+{
+    noisy->copyFrom(clean);
+    std::normal_distribution<double> noise(0.0, kNoiseSigma);
+    uint8_t *luma = noisy->image()->data[0];
+    const size_t pixels = static_cast<size_t>(clean.width()) * clean.height();
+    for (size_t i = 0; i < pixels; ++i) luma[i] = cv::saturate_cast<uint8_t>(luma[i] + noise(*random));
+}
+
+}  // namespace
+
+NoiseRow temporalNoise(const Portrait &p, const FaceGeometry &g, int level, double guidedStrength, double bilateralStrength)
+{
+    const int width = p.bgr.cols, height = p.bgr.rows;
+    glimra_demo::YuvFrame clean(width, height, kZEImageFormat_NV21), noisy(width, height, kZEImageFormat_NV21),
+        out(width, height, kZEImageFormat_NV21);
+    clean.fromBgr(p.bgr);
+    OurRetouch ours(width, height, level, p.landmarks);
+    const ClassicalRetouch guided(Filter::Guided, g), bilateral(Filter::Bilateral, g);
+    TemporalDeviation input, ourOutput, guidedOutput, bilateralOutput;
+    std::mt19937 random(20261221u + static_cast<unsigned>(level));
+    for (int frame = 0; frame < kNoiseFrames; ++frame) {
+        addNoise(clean, &random, &noisy);
+        input.add(lumaOf(noisy));
+        ours.run(noisy, &out);
+        ourOutput.add(lumaOf(out));
+        if (guidedStrength > 0) {
+            guided.run(noisy, guidedStrength, &out);
+            guidedOutput.add(lumaOf(out));
+        }
+        if (bilateralStrength > 0) {
+            bilateral.run(noisy, bilateralStrength, &out);
+            bilateralOutput.add(lumaOf(out));
+        }
+    }
+    const double in = input.meanOn(g.skin);
+    return {p.name, level, ourOutput.meanOn(g.skin) / in, guidedOutput.meanOn(g.skin) / in,
+            bilateralOutput.meanOn(g.skin) / in};
+}
+
+}  // namespace quality

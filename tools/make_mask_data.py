@@ -99,7 +99,7 @@ def feature_share(points, edge):
 
 
 def eye_edge(eye):
-    """Edge width around an eye (its 12 points from the outer corner): the upper width above
+    """Edge width around an eye (its 12 points from the left corner): the upper width above
     the line through the two corners, the lower one below it, blended over 4 pixels."""
     (x0, y0), (x1, y1) = eye[0], eye[6]
 

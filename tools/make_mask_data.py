@@ -6,9 +6,15 @@
 
 The templates are drawn around the 103 landmarks of src/mask/template_geometry.cpp: a soft
 face oval at about 252 on a border of about 92, a forehead that rises over its first 40 rows,
-eyes and lips near 0, brows near 90, the nose near 220 with darker nostrils, and a neck below
-the chin that falls from about 250 to about 205 towards the bottom edge and fades out at the
-sides. Every edge is softened by a few pixels.
+eyes and lips near 0 (34), brows near 90 (86), the nose near 220 with darker nostrils, and a
+neck below the chin that falls from about 250 to about 205 towards the bottom edge and fades
+out at the sides. Every edge is softened by a few pixels.
+
+Eyes, brows and lips hold their level over the whole landmark polygon and rise to the face
+level over a soft edge that lies just outside it: the lid margins with their lashes, the brow
+line and the lip border keep the feature's level, and the skin of the cheeks, under the eyes
+and around the mouth is at the face level a few pixels further out (4 below an eye and 3 from
+the lips; 6 above an eye, where the upper lashes and the lid crease lie).
 
 The skin table gives a narrow band of warm colours (dark reddish browns to light pinkish tones)
 the highest likelihood and fades it to 0 over one or two nodes.
@@ -28,6 +34,11 @@ ROOT = Path(__file__).resolve().parent.parent
 W, H = 200, 280
 BORDER = 92.0
 FACE = 252.0
+# Feature levels, flat inside the landmark polygons.
+EYE, LIPS, BROW = 34.0, 34.0, 86.0
+# Widths in template pixels of the soft edge just outside each feature, from its level up to
+# the level around it: above the eyes it also takes in the upper lashes and the lid crease.
+EYE_EDGE_ABOVE, EYE_EDGE_BELOW, BROW_EDGE, LIP_EDGE = 6.0, 4.0, 4.0, 3.0
 
 
 def landmarks():
@@ -70,6 +81,35 @@ def signed_inside(coverage_hard):
     return cv2.distanceTransform(inside, cv2.DIST_L2, 5)
 
 
+def feature_share(points, edge):
+    """Share (0..1) of a feature's level: 1 inside the polygon, falling smoothly to 0 over a
+    soft edge just outside it. `edge` is the width in template pixels, or a function of the
+    template position (x, y) that gives it. Drawn at 4x and averaged down."""
+    scale = 4
+    big = np.zeros((H * scale, W * scale), np.uint8)
+    pts = np.round((points + 0.5) * scale - 0.5).astype(np.int32)
+    cv2.fillPoly(big, [pts], 255)
+    outside = cv2.distanceTransform(255 - big, cv2.DIST_L2, cv2.DIST_MASK_PRECISE) / scale
+    if callable(edge):
+        by, bx = np.mgrid[0:H * scale, 0:W * scale].astype(np.float64)
+        edge = edge((bx + 0.5) / scale - 0.5, (by + 0.5) / scale - 0.5)
+    t = np.clip(outside / edge, 0.0, 1.0)
+    share = 1.0 - t * t * (3 - 2 * t)
+    return cv2.resize(share, (W, H), interpolation=cv2.INTER_AREA)
+
+
+def eye_edge(eye):
+    """Edge width around an eye (its 12 points from the left corner): the upper width above
+    the line through the two corners, the lower one below it, blended over 4 pixels."""
+    (x0, y0), (x1, y1) = eye[0], eye[6]
+
+    def width(x, y):
+        line = y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+        above = np.clip(0.5 + (line - y) / 4.0, 0.0, 1.0)
+        return EYE_EDGE_BELOW + (EYE_EDGE_ABOVE - EYE_EDGE_BELOW) * above
+    return width
+
+
 def draw_template(p, bindi):
     y, x = np.mgrid[0:H, 0:W].astype(np.float64)
 
@@ -93,22 +133,23 @@ def draw_template(p, bindi):
     neck = np.where(y > chin_y - 12, neck, BORDER)  # overlaps the oval's rise
     value = np.maximum(face, soften(neck, 2.0))
 
-    def paint(points, level, sigma=1.2, grow=0):
-        cover = polygon_mask(points)
-        if grow:
-            cover = cv2.dilate(cover, np.ones((2 * grow + 1, 2 * grow + 1)))
-        a = np.clip(soften(cover, sigma), 0.0, 1.0)
+    def paint(points, level, sigma):
+        a = np.clip(soften(polygon_mask(points), sigma), 0.0, 1.0)
         return value * (1 - a) + level * a
 
-    value = paint(p[19:29], 86.0, grow=2)
-    value = paint(p[29:39], 86.0, grow=2)
+    def feature(points, level, edge):
+        a = feature_share(points, edge)
+        return value * (1 - a) + level * a
+
+    value = feature(p[19:29], BROW, BROW_EDGE)
+    value = feature(p[29:39], BROW, BROW_EDGE)
     value = paint(p[63:75], 220.0, sigma=1.5)
     for nostril in ((p[66] + p[67] * 2) / 3 + (2, 0), (p[71] + p[70] * 2) / 3 + (-2, 0)):
         blob = np.exp(-(((x - nostril[0]) / 3.0) ** 2 + ((y - nostril[1]) / 2.0) ** 2))
         value = value * (1 - blob) + 150.0 * blob
-    value = paint(p[39:51], 0.0, sigma=2.2, grow=1)
-    value = paint(p[51:63], 0.0, sigma=2.2, grow=1)
-    value = paint(p[75:87], 0.0, sigma=2.2, grow=1)
+    for eye in (p[39:51], p[51:63]):
+        value = feature(eye, EYE, eye_edge(eye))
+    value = feature(p[75:87], LIPS, LIP_EDGE)
 
     if bindi:
         # The outer corner of the left eye lies further out of the mask.

@@ -1,8 +1,10 @@
 // The built-in mask data against the descriptions they were drawn to: template levels by
-// region (inside the landmark polygons), the bindi differences, the skin table's counts and
-// samples, and the triangle list.
+// region (inside the landmark polygons, along their outlines and a few pixels outside them),
+// the bindi differences, the skin table's counts and samples, and the triangle list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -35,6 +37,18 @@ bool inside(const std::vector<Pt> &p, double x, double y)
         }
     }
     return in;
+}
+
+// Distance from a pixel centre to the polygon's outline.
+double outlineDistance(const std::vector<Pt> &p, double x, double y)
+{
+    double best = 1e9;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        const double ex = p[i].x - p[j].x, ey = p[i].y - p[j].y;
+        const double t = std::clamp(((x - p[j].x) * ex + (y - p[j].y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        best = std::min(best, std::hypot(p[j].x + t * ex - x, p[j].y + t * ey - y));
+    }
+    return best;
 }
 
 double polygonMean(const uint8_t *mask, const std::vector<Pt> &p)
@@ -87,6 +101,81 @@ TEST_P(TemplateTest, LandmarkRegionsHoldTheirLevels)
         const double mean = polygonMean(mask(), polygon(c.first, c.last));
         EXPECT_GE(mean, c.low) << c.what;
         EXPECT_LE(mean, c.high) << c.what;
+    }
+}
+
+// The lid margins with their lashes, the brow line and the lip border lie on the landmark
+// outlines: within a pixel of an outline the template stays near the feature's level (on
+// average within an eighth of the step up to the face level of 250, nowhere past half of it).
+TEST_P(TemplateTest, FeatureOutlinesKeepTheFeatureLevel)
+{
+    struct OutlineCase {
+        const char *what;
+        int first, last;
+        double level;  // the highest level of the feature
+    };
+    const std::vector<OutlineCase> cases = {
+        {"left eye", 39, 50, 50},   {"right eye", 51, 62, 50},   {"lips", 75, 86, 44},
+        {"left brow", 19, 28, 95}, {"right brow", 29, 38, 95},
+    };
+    for (const OutlineCase &c : cases) {
+        const std::vector<Pt> p = polygon(c.first, c.last);
+        const double step = 250 - c.level;
+        double sum = 0;
+        int n = 0, highest = 0;
+        for (int y = 0; y < kTemplateHeight; ++y) {
+            for (int x = 0; x < kTemplateWidth; ++x) {
+                if (outlineDistance(p, x, y) <= 1.0) {
+                    sum += at(mask(), x, y);
+                    ++n;
+                    highest = std::max(highest, int(at(mask(), x, y)));
+                }
+            }
+        }
+        EXPECT_LE(sum / n, c.level + step / 8) << c.what;
+        EXPECT_LE(highest, c.level + step / 2) << c.what;
+    }
+}
+
+// Below the line through an eye's corners (its first and seventh points) and between them.
+bool underEye(const std::vector<Pt> &eye, double x, double y)
+{
+    const Pt l = eye[0], r = eye[6];
+    return x >= l.x && x <= r.x && y > l.y + (r.y - l.y) * (x - l.x) / (r.x - l.x);
+}
+
+// The feature's soft edge is a few pixels wide: from 5 to 10 pixels outside the outline the
+// skin under the eyes and around the mouth (away from the nose's own soft edge) is at the
+// face level.
+TEST_P(TemplateTest, SkinAFewPixelsOutsideEyesAndLipsIsAtTheFaceLevel)
+{
+    const std::vector<Pt> nose = polygon(63, 74);
+    struct Band {
+        const char *what;
+        int first, last;
+    };
+    std::vector<Band> bands = {{"right eye", 51, 62}, {"lips", 75, 86}};
+    if (!GetParam()) {
+        bands.push_back({"left eye", 39, 50});  // the bindi template keeps its outer corner out
+    }
+    for (const Band &b : bands) {
+        const std::vector<Pt> p = polygon(b.first, b.last);
+        const bool eye = b.first != 75;
+        int n = 0, lowest = 255, lowX = 0, lowY = 0;
+        for (int y = 0; y < kTemplateHeight; ++y) {
+            for (int x = 0; x < kTemplateWidth; ++x) {
+                const double d = outlineDistance(p, x, y);
+                const bool band = !inside(p, x, y) && d >= 5 && d <= 10;
+                const bool skin = eye ? underEye(p, x, y) : !inside(nose, x, y) && outlineDistance(nose, x, y) >= 4;
+                if (!band || !skin) continue;
+                ++n;
+                if (at(mask(), x, y) < lowest) {
+                    lowest = at(mask(), x, y), lowX = x, lowY = y;
+                }
+            }
+        }
+        EXPECT_GT(n, 50) << b.what;
+        EXPECT_GE(lowest, 250) << b.what << " at " << lowX << "," << lowY;
     }
 }
 

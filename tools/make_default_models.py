@@ -70,6 +70,7 @@ from onnx import TensorProto, helper, numpy_helper
 # of about 13 grey levels.
 NETWORKS = {"model01": (256, 2), "model02": (192, 2)}
 EPS = 0.05
+SPREAD = 1
 PASSES = 2
 OPSET = 11
 CHANNELS = 3
@@ -132,7 +133,8 @@ class Graph:
 
 
 def smoothing_pass(g, y, radius):
-    """box(a) (one channel) and box(b) (three) of one pass on y, 4r smaller on each axis."""
+    """box(a) (one channel) and box(b) (three) of one pass on y, 2 (r + s) smaller on each
+    axis."""
     mean = g.box(y, radius, [1.0] * CHANNELS)
     neg_sq_mean = g.box(g.op("Mul", [y, y]), radius, [-1.0] * CHANNELS)
     neg_var = g.op("Sum", [neg_sq_mean, g.op("Mul", [mean, mean])])
@@ -141,7 +143,7 @@ def smoothing_pass(g, y, radius):
     eps6 = EPS ** 6
     neg_inv = g.op("Reciprocal", [g.op("Add", [neg_cube, g.const("c", [-eps6])])])  # -R
     terms = g.op("Concat", [neg_inv, g.op("Mul", [mean, neg_inv])], axis=1)
-    boxed = g.box(terms, radius, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
+    boxed = g.box(terms, SPREAD, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
     return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS)
 
 
@@ -152,7 +154,8 @@ def build(side, radius):
     quarter[:, :, 1:, 1:] = 0.25
     half = g.op("Conv", [x, g.const("w", quarter)], group=CHANNELS, kernel_shape=[3, 3],
                 strides=[2, 2], pads=[1, 1, 0, 0])
-    margin = 2 * radius * PASSES
+    shrink = radius + SPREAD  # per pass and side
+    margin = shrink * PASSES
     y = g.op("Pad", [half, g.const("p", [0, 0, margin, margin] * 2, np.int64)], mode="reflect")
     gain = offset = None
     for p in range(PASSES):
@@ -160,10 +163,10 @@ def build(side, radius):
         if gain is None:
             gain, offset = a, b
         else:
-            gain, offset = g.crop(gain, 2 * radius), g.crop(offset, 2 * radius)
+            gain, offset = g.crop(gain, shrink), g.crop(offset, shrink)
             gain, offset = g.op("Mul", [a, gain]), g.op("Sum", [g.op("Mul", [a, offset]), b])
         if p + 1 < PASSES:
-            y = g.op("Sum", [g.op("Mul", [a, g.crop(y, 2 * radius)]), b])
+            y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
     roi, scales = g.const("roi", []), g.const("scales", [1, 1, 2, 2])
 
     def up(t):

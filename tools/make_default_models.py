@@ -6,10 +6,10 @@ are taken at half resolution, folded into one per-pixel map A*x + B that is brou
 size and applied to the full-resolution input.
 
     xs      = the 2 x 2 means of x (half resolution, h = n / 2)
-    pass on y (y = xs for the first pass, the first pass's output for the second), over a
-    (2r+1)^2 window with mirrored borders:
+    pass on y (y = xs for the first pass, the first pass's output for the second), with box
+    means over (2r+1)^2 (box) and (2s+1)^2 (box_s) windows with mirrored borders:
         mean_c = box(y_c), var_c = box(y_c^2) - mean_c^2, v = max over the channels of var_c
-        a = v^3 / (v^3 + eps^6), b_c = (1 - a) * mean_c, a' = box(a), b'_c = box(b_c)
+        a = v^3 / (v^3 + eps^6), b_c = (1 - a) * mean_c, a' = box_s(a), b'_c = box_s(b_c)
         y <- a' * y + b'
     A = a'_2 * a'_1, B_c = a'_2 * b'_1c + b'_2c   (the two passes as one map on xs)
     output_c = up(A) * x_c + up(B_c), up = bilinear x2 with half-pixel centres, edge clamped
@@ -23,8 +23,13 @@ Why this shape:
   plain guided filter keeps part of the texture and softens part of every edge.
 - One transfer for the three channels, from the largest channel variance: an edge seen in any
   channel keeps all three, so a lip or eyelid contour does not change colour.
-- The statistics on the 2 x 2 means cost a quarter, which pays for the second pass, and the map
-  varies slowly, so up(A) and up(B) lose nothing that the full-resolution x does not give back.
+- a' and b' are means over a smaller window (s < r) than the statistics, so that a' is 1 on
+  both sides of a strong edge (every window within s of the pixel holds the edge) and b' is 0:
+  where the bilinear x2 mixes the maps of the two sides, both are the identity and the edge
+  passes exactly. With s = r, a' falls to about 0.8 next to the edge and the mixed maps miss a
+  160-level step by up to 14 levels.
+- The statistics on the 2 x 2 means cost a quarter, which pays for the second pass; away from
+  strong edges the map varies slowly, so up(A) and up(B) lose little.
 - Every pass maps 0..1 into 0..1 (a' >= 0, b' >= 0, a' + b' <= 1) and the bilinear x2 takes
   convex combinations of such maps, so the output lies in 0..1 up to float rounding with no
   clipping layer (a clip is a slow layer in OpenCV's DNN module).
@@ -42,15 +47,16 @@ path but pooling, larger kernels and padded dilated kernels on a generic one:
   1 + z + ... + z^(k-1), factors exactly into 3-tap pieces: each factor 3 of k gives
   (1 + z^d + z^2d) at dilation d, and the rest m gives the real quadratics
   1 - 2 cos(2 pi j / m) z^d + z^2d, j = 1 .. (m-1)/2. Each piece times the same piece down the
-  columns is one 3 x 3 convolution: the 5 x 5 window is two of them.
-- The half-resolution input is mirrored once by 4r. Every map computed from it is then the
-  mirror image of its inner values within the margin that is left (the mirrored input is
+  columns is one 3 x 3 convolution: the 5 x 5 window is two of them, the 3 x 3 window one.
+- The half-resolution input is mirrored once by 2 (r + s). Every map computed from it is then
+  the mirror image of its inner values within the margin that is left (the mirrored input is
   symmetric about each border), so the four boxes of the two passes run without padding again
   and end at h x h.
-- With R = 1 / (v^3 + eps^6): box(a) = 1 - eps^6 box(R) and box(b) = eps^6 box(mean * R), both
-  as weights and biases of one box over the four channels (R, mean * R). The graph carries
-  -v (the smallest of the negated variances, -box(y^2) + mean^2 being one sum) and
-  -1 / (v^3 + eps^6); the signs go into the weights of that box.
+- With R = 1 / (v^3 + eps^6): box_s(a) = 1 - eps^6 box_s(R) and
+  box_s(b) = eps^6 box_s(mean * R), both as weights and biases of one box over the four
+  channels (R, mean * R). The graph carries -v (the smallest of the negated variances,
+  -box(y^2) + mean^2 being one sum) and -1 / (v^3 + eps^6); the signs go into the weights of
+  that box.
 - Two-input additions are Sum nodes, which OpenCV runs faster than Add.
 
 Usage: make_default_models.py [output directory]   (default: models/default beside tools/)
@@ -64,10 +70,10 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-# Filter radius at half resolution per network side: a 5 x 5 window of 2 x 2 means, about 4 %
-# of the 256 crop, covers skin texture but stays smaller than an eye or the lips. eps^2 is the
-# variance (in 0..1 units) around which detail stops counting as texture: a standard deviation
-# of about 13 grey levels.
+# Radius r of the statistics at half resolution per network side: a 5 x 5 window of 2 x 2
+# means, about 4 % of the 256 crop, covers skin texture but stays smaller than an eye or the
+# lips. SPREAD is the radius s of the means of a and b. eps^2 is the variance (in 0..1 units)
+# around which detail stops counting as texture: a standard deviation of about 13 grey levels.
 NETWORKS = {"model01": (256, 2), "model02": (192, 2)}
 EPS = 0.05
 SPREAD = 1
@@ -133,8 +139,8 @@ class Graph:
 
 
 def smoothing_pass(g, y, radius):
-    """box(a) (one channel) and box(b) (three) of one pass on y, 2 (r + s) smaller on each
-    axis."""
+    """box_s(a) (one channel) and box_s(b) (three) of one pass on y, 2 (r + s) smaller on
+    each axis."""
     mean = g.box(y, radius, [1.0] * CHANNELS)
     neg_sq_mean = g.box(g.op("Mul", [y, y]), radius, [-1.0] * CHANNELS)
     neg_var = g.op("Sum", [neg_sq_mean, g.op("Mul", [mean, mean])])

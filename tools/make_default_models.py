@@ -34,7 +34,7 @@ Why this shape:
   convex combinations of such maps, so the output lies in 0..1 up to float rounding with no
   clipping layer (a clip is a slow layer in OpenCV's DNN module).
 The cost is flatter shading: a highlight narrower than the smoothing loses a level or two at its
-peak; the mean brightness of the skin does not change.
+peak, while the mean over the face moves by a fraction of a level.
 
 The networks take and give 1 x 3 x n x n values in 0..1. The weights are fixed, so the files are
 reproducible and need no training data. The graph is laid out for the speed of OpenCV's DNN

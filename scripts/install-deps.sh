@@ -2,7 +2,7 @@
 # Installs every build and test dependency from Debian's packages (Debian 12), including the
 # arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run, and
 # what glimra-demo needs: dlib with its 68-point landmark model, OpenCV's video input and
-# output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi, and
+# output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi,
 # clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh), and
 # python3-onnx for tools/make_default_models.py.
 set -euo pipefail

@@ -2,8 +2,9 @@
 # Installs every build and test dependency from Debian's packages (Debian 12), including the
 # arm64 cross toolchain, the arm64 runtime libraries and qemu-user for the arm64 test run, and
 # what glimra-demo needs: dlib with its 68-point landmark model, OpenCV's video input and
-# output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi, and
-# clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh).
+# output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi,
+# clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh), and
+# python3-onnx for tools/make_default_models.py.
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -20,7 +21,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libsimde-dev libcjson-dev libyuv-dev \
   libopencv-dev libopencv-dnn-dev libopencv-videoio-dev \
   libdlib-dev libdlib-data opencv-doc \
-  python3 python3-numpy python3-opencv \
+  python3 python3-numpy python3-opencv python3-onnx \
   g++-aarch64-linux-gnu qemu-user \
   clang-14 libclang-rt-14-dev libclang-rt-14-dev:arm64 \
   libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64

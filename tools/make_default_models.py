@@ -1,33 +1,63 @@
 #!/usr/bin/python3
 """Builds the default retouch networks of models/default as fixed ONNX graphs.
 
-Each network is a self-guided filter (He et al.) per colour channel with box means over a
-(2r+1)^2 window and mirrored borders:
+Each network is an edge-preserving smoothing filter: two guided-filter passes whose statistics
+are taken at half resolution, folded into one per-pixel map A*x + B that is brought back to full
+size and applied to the full-resolution input.
 
-    mean = box(x), var = box(x*x) - mean^2, a = var / (var + eps), b = mean - a*mean
-    output = clip(box(a) * x + box(b), 0, 1)
+    xs      = the 2 x 2 means of x (half resolution, h = n / 2)
+    pass on y (y = xs for the first pass, the first pass's output for the second), with box
+    means over (2r+1)^2 (box) and (2s+1)^2 (box_s) windows with mirrored borders:
+        mean_c = box(y_c), var_c = box(y_c^2) - mean_c^2, v = max over the channels of var_c
+        a = v^3 / (v^3 + eps^6), b_c = (1 - a) * mean_c, a' = box_s(a), b'_c = box_s(b_c)
+        y <- a' * y + b'
+    A = a'_2 * a'_1, B_c = a'_2 * b'_1c + b'_2c   (the two passes as one map on xs)
+    output_c = up(A) * x_c + up(B_c), up = bilinear x2 with half-pixel centres, edge clamped
 
-Where the local variance is small against eps (pores, fine texture, small spots) a is near 0
-and the output is the local mean; where a strong edge raises the variance (eyes, brows, lips,
-hair line) a is near 1 and the input passes. The networks take and give 1 x 3 x n x n values
-in 0..1. The weights are fixed, so the files are reproducible and need no training data.
+Why this shape:
+- On skin the local variance is far below eps^2 and a is near 0: the output is the local mean,
+  twice over, and pores and fine texture go. Eyes, lashes, brows, lips and glasses frames raise
+  the variance above eps^2 and a goes to 1: the input passes at full resolution, so they stay
+  as sharp as they were. The cubic transfer v^3 / (v^3 + eps^6) moves from 0 to 1 within a
+  factor of about 4 of variance around eps^2, where v / (v + eps^2) needs a factor of 80; the
+  plain guided filter keeps part of the texture and softens part of every edge.
+- One transfer for the three channels, from the largest channel variance: an edge seen in any
+  channel keeps all three, so a lip or eyelid contour does not change colour.
+- a' and b' are means over a smaller window (s < r) than the statistics, so that a' is 1 on
+  both sides of a strong edge (every window within s of the pixel holds the edge) and b' is 0:
+  where the bilinear x2 mixes the maps of the two sides, both are the identity and the edge
+  passes exactly. With s = r, a' falls to about 0.8 next to the edge and the mixed maps miss a
+  160-level step by up to 14 levels.
+- The statistics on the 2 x 2 means cost a quarter, which pays for the second pass; away from
+  strong edges the map varies slowly, so up(A) and up(B) lose little.
+- Every pass maps 0..1 into 0..1 (a' >= 0, b' >= 0, a' + b' <= 1) and the bilinear x2 takes
+  convex combinations of such maps, so the output lies in 0..1 up to float rounding with no
+  clipping layer (a clip is a slow layer in OpenCV's DNN module).
+The cost is flatter shading: a highlight narrower than the smoothing loses a level or two at its
+peak, while the mean over the face moves by a fraction of a level.
 
-The graph is laid out for the speed of OpenCV's DNN module, which runs unpadded 3 x 3
-depthwise convolutions (dilated or not) on a vectorised path but pooling, larger kernels and
-padded dilated kernels on a generic one, ten times slower or more:
+The networks take and give 1 x 3 x n x n values in 0..1. The weights are fixed, so the files are
+reproducible and need no training data. The graph is laid out for the speed of OpenCV's DNN
+module (4.6), which runs unpadded 3 x 3 depthwise convolutions (dilated or not) on a vectorised
+path but pooling, larger kernels and padded dilated kernels on a generic one:
 
+- The 2 x 2 means are a 3 x 3 convolution with stride 2 whose weights sit in its lower right
+  2 x 2 (faster there than average pooling or a 2 x 2 kernel).
 - A box mean is a chain of unpadded 3 x 3 depthwise convolutions. The row sum of k taps,
   1 + z + ... + z^(k-1), factors exactly into 3-tap pieces: each factor 3 of k gives
   (1 + z^d + z^2d) at dilation d, and the rest m gives the real quadratics
   1 - 2 cos(2 pi j / m) z^d + z^2d, j = 1 .. (m-1)/2. Each piece times the same piece down the
-  columns is one 3 x 3 convolution: the 9 x 9 window is two of them, the 7 x 7 window three.
-- The input is mirrored once by 2r. The mean and variance terms on the n + 2r square are then
-  the mirror images of their inner n x n values (the mirrored input is symmetric about each
-  border within 2r), so the second box runs on them without padding again.
-- Using 1 / (var + eps): box(a) = 1 - eps box(1/(var+eps)) and box(b) = eps box(mean/(var+eps)),
-  both as weights and biases of the second box. The variance box gives -(box(x*x) + eps), so
-  that -(var + eps) is a sum (OpenCV subtracts through a slower weighted sum); the sign goes
-  into the weights of the second box.
+  columns is one 3 x 3 convolution: the 5 x 5 window is two of them, the 3 x 3 window one.
+- The half-resolution input is mirrored once by 2 (r + s). Every map computed from it is then
+  the mirror image of its inner values within the margin that is left (the mirrored input is
+  symmetric about each border), so the four boxes of the two passes run without padding again
+  and end at h x h.
+- With R = 1 / (v^3 + eps^6): box_s(a) = 1 - eps^6 box_s(R) and
+  box_s(b) = eps^6 box_s(mean * R), both as weights and biases of one box over the four
+  channels (R, mean * R). The graph carries -v (the smallest of the negated variances,
+  -box(y^2) + mean^2 being one sum) and -1 / (v^3 + eps^6); the signs go into the weights of
+  that box.
+- Two-input additions are Sum nodes, which OpenCV runs faster than Add.
 
 Usage: make_default_models.py [output directory]   (default: models/default beside tools/)
 """
@@ -40,12 +70,15 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-# Filter radius per network side: about 1.6 % of the face crop, so the window covers skin
-# texture but stays smaller than an eye or the lips. eps is the variance (in 0..1 units)
-# below which detail counts as texture: a standard deviation of about 15 grey levels.
-NETWORKS = {"model01": (256, 4), "model02": (192, 3)}
-EPS = 0.06 * 0.06
-OPSET = 10
+# Radius r of the statistics at half resolution per network side: a 5 x 5 window of 2 x 2
+# means, about 4 % of the 256 crop, covers skin texture but stays smaller than an eye or the
+# lips. SPREAD is the radius s of the means of a and b. eps^2 is the variance (in 0..1 units)
+# around which detail stops counting as texture: a standard deviation of about 13 grey levels.
+NETWORKS = {"model01": (256, 2), "model02": (192, 2)}
+EPS = 0.05
+SPREAD = 1
+PASSES = 2
+OPSET = 11
 CHANNELS = 3
 
 
@@ -69,43 +102,84 @@ class Graph:
         self.count += 1
         return f"{stem}_{self.count}"
 
-    def const(self, stem, array):
+    def const(self, stem, array, dtype=np.float32):
         name = self.name(stem)
-        self.inits.append(numpy_helper.from_array(np.asarray(array, np.float32), name))
+        self.inits.append(numpy_helper.from_array(np.asarray(array, dtype), name))
         return name
 
-    def op(self, kind, inputs, **attrs):
-        out = self.name(kind.lower())
-        self.nodes.append(helper.make_node(kind, inputs, [out], **attrs))
+    def op(self, kind, inputs, out=None, **attrs):
+        out = out or self.name(kind.lower())
+        self.nodes.append(helper.make_node(kind, inputs, [out], name=out, **attrs))
         return out
 
-    def box(self, x, radius, gain=1.0, bias=0.0):
-        """gain * (mean over a (2r+1)^2 window) + bias on an input without padding, which
-        comes out 2r smaller on each axis."""
+    def box(self, x, radius, gains, biases=None):
+        """Per channel, gain * (mean over a (2r+1)^2 window) + bias on an input without padding,
+        which comes out 2r smaller on each axis."""
         taps = 2 * radius + 1
         pieces = box_pieces(taps)
         for i, (piece, dilation) in enumerate(pieces):
-            weights = np.outer(piece, piece) * (gain / taps ** 2 if i == 0 else 1.0)
-            inputs = [x, self.const("w", np.tile(weights, (CHANNELS, 1, 1, 1)))]
-            if i == len(pieces) - 1:
-                inputs.append(self.const("b", np.full(CHANNELS, bias)))
-            x = self.op("Conv", inputs, group=CHANNELS, kernel_shape=[3, 3],
+            scale = np.array(gains) / taps ** 2 if i == 0 else np.ones(len(gains))
+            weights = np.outer(piece, piece)[None, None] * scale[:, None, None, None]
+            inputs = [x, self.const("w", weights)]
+            if i == len(pieces) - 1 and biases is not None:
+                inputs.append(self.const("b", biases))
+            x = self.op("Conv", inputs, group=len(gains), kernel_shape=[3, 3],
                         dilations=[dilation, dilation])
         return x
+
+    def slice(self, x, starts, ends, axes):
+        return self.op("Slice", [x, self.const("s", starts, np.int64),
+                                 self.const("e", ends, np.int64), self.const("a", axes, np.int64)])
+
+    def crop(self, x, margin):
+        return self.slice(x, [margin, margin], [-margin, -margin], [2, 3])
+
+    def channel(self, x, first, last):
+        return self.slice(x, [first], [last], [1])
+
+
+def smoothing_pass(g, y, radius):
+    """box_s(a) (one channel) and box_s(b) (three) of one pass on y, 2 (r + s) smaller on
+    each axis."""
+    mean = g.box(y, radius, [1.0] * CHANNELS)
+    neg_sq_mean = g.box(g.op("Mul", [y, y]), radius, [-1.0] * CHANNELS)
+    neg_var = g.op("Sum", [neg_sq_mean, g.op("Mul", [mean, mean])])
+    neg_v = g.op("Min", [g.channel(neg_var, c, c + 1) for c in range(CHANNELS)])
+    neg_cube = g.op("Mul", [g.op("Mul", [neg_v, neg_v]), neg_v])
+    eps6 = EPS ** 6
+    neg_inv = g.op("Reciprocal", [g.op("Add", [neg_cube, g.const("c", [-eps6])])])  # -R
+    terms = g.op("Concat", [neg_inv, g.op("Mul", [mean, neg_inv])], axis=1)
+    boxed = g.box(terms, SPREAD, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
+    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS)
 
 
 def build(side, radius):
     g = Graph()
     x = "input"
-    mirrored = g.op("Pad", [x], mode="reflect", pads=[0, 0, 2 * radius, 2 * radius] * 2)
-    mean = g.box(mirrored, radius)
-    neg_sq_mean = g.box(g.op("Mul", [mirrored, mirrored]), radius, gain=-1.0, bias=-EPS)
-    neg_var_eps = g.op("Add", [neg_sq_mean, g.op("Mul", [mean, mean])])
-    neg_inv = g.op("Reciprocal", [neg_var_eps])  # -1 / (var + eps)
-    box_a = g.box(neg_inv, radius, gain=EPS, bias=1.0)
-    box_b = g.box(g.op("Mul", [mean, neg_inv]), radius, gain=-EPS)
-    q = g.op("Add", [g.op("Mul", [box_a, x]), box_b])
-    g.nodes.append(helper.make_node("Clip", [q], ["output"], min=0.0, max=1.0))
+    quarter = np.zeros((CHANNELS, 1, 3, 3))
+    quarter[:, :, 1:, 1:] = 0.25
+    half = g.op("Conv", [x, g.const("w", quarter)], group=CHANNELS, kernel_shape=[3, 3],
+                strides=[2, 2], pads=[1, 1, 0, 0])
+    shrink = radius + SPREAD  # per pass and side
+    margin = shrink * PASSES
+    y = g.op("Pad", [half, g.const("p", [0, 0, margin, margin] * 2, np.int64)], mode="reflect")
+    gain = offset = None
+    for p in range(PASSES):
+        a, b = smoothing_pass(g, y, radius)
+        if gain is None:
+            gain, offset = a, b
+        else:
+            gain, offset = g.crop(gain, shrink), g.crop(offset, shrink)
+            gain, offset = g.op("Mul", [a, gain]), g.op("Sum", [g.op("Mul", [a, offset]), b])
+        if p + 1 < PASSES:
+            y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
+    roi, scales = g.const("roi", []), g.const("scales", [1, 1, 2, 2])
+
+    def up(t):
+        return g.op("Resize", [t, roi, scales], mode="linear",
+                    coordinate_transformation_mode="half_pixel")
+
+    g.op("Sum", [g.op("Mul", [up(gain), x]), up(offset)], out="output")
     shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",

@@ -1,11 +1,14 @@
 // The default networks of models/default through the adapter and the OpenCV stand-in of
-// libhnx: against the self-guided filter computed here from its formulas, and on a real face.
+// libhnx: against the smoothing filter computed here from its formulas, on pictures that show
+// what it must do (flat colour, step edges, fine noise, thin dark lines) and on a real face.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,69 +65,122 @@ protected:
     ModelHandle *mModel = nullptr;
 };
 
-// The filter the networks stand for, in double precision on one plane: box means over a
-// (2r+1)^2 window whose border pixels are mirrored (without repeating the edge pixel),
-// a = var / (var + eps), b = mean - a*mean, output box(a)*x + box(b) clipped to 0..1.
-class GuidedFilter {
+// The filter the networks stand for, in double precision, on side x side packed BGR bytes. The
+// statistics are taken on the 2 x 2 means (h = side / 2); two passes of
+//   mean_c = box_r(y_c), var_c = box_r(y_c^2) - mean_c^2, v = the largest var_c,
+//   a = v^3 / (v^3 + eps^6), b_c = (1 - a) mean_c, y <- box_s(a) y + box_s(b_c)
+// (windows of radius r = 2 and s = 1 whose border pixels are mirrored without repeating the
+// edge pixel) are folded into one map A y + B, brought to full size by a bilinear x2 with
+// half-pixel centres (clamped at the border) and applied to the full-resolution input.
+class SmoothingFilter {
 public:
-    GuidedFilter(int side, int radius) : mSide(side), mRadius(radius) {}
+    explicit SmoothingFilter(int side) : mSide(side), mHalf(side / 2) {}
 
-    std::vector<double> run(const std::vector<double> &x) const {
-        constexpr double kEps = 0.06 * 0.06;
-        std::vector<double> sq(x.size()), a(x.size()), b(x.size()), out(x.size());
-        for (size_t i = 0; i < x.size(); ++i) sq[i] = x[i] * x[i];
-        std::vector<double> mean = box(x), sqMean = box(sq);
-        for (size_t i = 0; i < x.size(); ++i) {
-            double var = sqMean[i] - mean[i] * mean[i];
-            a[i] = var / (var + kEps);
-            b[i] = mean[i] - a[i] * mean[i];
+    std::vector<double> run(const std::vector<uint8_t> &bgr) const {
+        constexpr double kEps = 0.05;
+        const double eps6 = std::pow(kEps, 6);
+        const size_t count = size_t(mHalf) * mHalf;
+        Planes y = halfMeans(bgr), offset;
+        Plane gain(count, 1.0);
+        for (Plane &p : offset) p.assign(count, 0.0);
+        for (int pass = 0; pass < 2; ++pass) {
+            Planes mean, b;
+            Plane v(count, 0.0), a(count);
+            for (int c = 0; c < 3; ++c) {
+                Plane sq(count);
+                for (size_t i = 0; i < count; ++i) sq[i] = y[c][i] * y[c][i];
+                mean[c] = box(y[c], 2);
+                sq = box(sq, 2);
+                for (size_t i = 0; i < count; ++i) v[i] = std::max(v[i], sq[i] - mean[c][i] * mean[c][i]);
+            }
+            for (size_t i = 0; i < count; ++i) a[i] = std::pow(v[i], 3) / (std::pow(v[i], 3) + eps6);
+            for (int c = 0; c < 3; ++c) {
+                b[c].resize(count);
+                for (size_t i = 0; i < count; ++i) b[c][i] = (1 - a[i]) * mean[c][i];
+                b[c] = box(b[c], 1);
+            }
+            a = box(a, 1);
+            for (size_t i = 0; i < count; ++i) {
+                gain[i] *= a[i];
+                for (int c = 0; c < 3; ++c) {
+                    offset[c][i] = a[i] * offset[c][i] + b[c][i];
+                    y[c][i] = a[i] * y[c][i] + b[c][i];
+                }
+            }
         }
-        std::vector<double> boxA = box(a), boxB = box(b);
-        for (size_t i = 0; i < x.size(); ++i) {
-            out[i] = std::min(1.0, std::max(0.0, boxA[i] * x[i] + boxB[i]));
+        std::vector<double> out(bgr.size());
+        for (int row = 0; row < mSide; ++row) {
+            for (int col = 0; col < mSide; ++col) {
+                const size_t at = (size_t(row) * mSide + col) * 3;
+                const double g = upsampled(gain, col, row);
+                for (int c = 0; c < 3; ++c) out[at + c] = g * (bgr[at + c] / 255.0) + upsampled(offset[c], col, row);
+            }
         }
         return out;
     }
 
 private:
-    int mirror(int i) const { return i < 0 ? -i : i >= mSide ? 2 * (mSide - 1) - i : i; }
+    using Plane = std::vector<double>;
+    using Planes = std::array<Plane, 3>;
 
-    // Rows, then columns: the mean of the window is the mean of its row means.
-    std::vector<double> box(const std::vector<double> &plane) const {
-        const int taps = 2 * mRadius + 1;
-        std::vector<double> rows(plane.size()), out(plane.size());
-        for (int y = 0; y < mSide; ++y) {
-            for (int x = 0; x < mSide; ++x) {
-                double sum = 0;
-                for (int d = -mRadius; d <= mRadius; ++d) sum += plane[size_t(y) * mSide + mirror(x + d)];
-                rows[size_t(y) * mSide + x] = sum / taps;
+    Planes halfMeans(const std::vector<uint8_t> &bgr) const {
+        Planes means;
+        for (int c = 0; c < 3; ++c) {
+            means[c].resize(size_t(mHalf) * mHalf);
+            for (int row = 0; row < mHalf; ++row) {
+                for (int col = 0; col < mHalf; ++col) {
+                    double sum = 0;
+                    for (int d = 0; d < 4; ++d) sum += bgr[(size_t(2 * row + d / 2) * mSide + 2 * col + d % 2) * 3 + c];
+                    means[c][size_t(row) * mHalf + col] = sum / (4 * 255.0);
+                }
             }
         }
-        for (int y = 0; y < mSide; ++y) {
-            for (int x = 0; x < mSide; ++x) {
+        return means;
+    }
+
+    int mirror(int i) const { return i < 0 ? -i : i >= mHalf ? 2 * (mHalf - 1) - i : i; }
+
+    // Rows, then columns: the mean of the window is the mean of its row means.
+    Plane box(const Plane &plane, int radius) const {
+        const int taps = 2 * radius + 1;
+        Plane rows(plane.size()), out(plane.size());
+        for (int y = 0; y < mHalf; ++y) {
+            for (int x = 0; x < mHalf; ++x) {
                 double sum = 0;
-                for (int d = -mRadius; d <= mRadius; ++d) sum += rows[size_t(mirror(y + d)) * mSide + x];
-                out[size_t(y) * mSide + x] = sum / taps;
+                for (int d = -radius; d <= radius; ++d) sum += plane[size_t(y) * mHalf + mirror(x + d)];
+                rows[size_t(y) * mHalf + x] = sum / taps;
+            }
+        }
+        for (int y = 0; y < mHalf; ++y) {
+            for (int x = 0; x < mHalf; ++x) {
+                double sum = 0;
+                for (int d = -radius; d <= radius; ++d) sum += rows[size_t(mirror(y + d)) * mHalf + x];
+                out[size_t(y) * mHalf + x] = sum / taps;
             }
         }
         return out;
     }
 
-    int mSide, mRadius;
-};
-
-// The filter on packed BGR bytes, one plane per channel, with the network's input scaling.
-std::vector<double> filterBgr(const std::vector<uint8_t> &bgr, int side, int radius) {
-    const size_t plane = size_t(side) * side;
-    std::vector<double> out(bgr.size()), channel(plane);
-    GuidedFilter filter(side, radius);
-    for (int c = 0; c < 3; ++c) {
-        for (size_t i = 0; i < plane; ++i) channel[i] = bgr[3 * i + c] / 255.0;
-        std::vector<double> filtered = filter.run(channel);
-        for (size_t i = 0; i < plane; ++i) out[3 * i + c] = filtered[i];
+    // The half-resolution plane at full-resolution pixel (col, row): full pixel i sits at
+    // (i + 0.5) / 2 - 0.5 on the half grid; outside the grid the border sample counts.
+    double upsampled(const Plane &plane, int col, int row) const {
+        auto taps = [this](int i, int *first, int *second, double *weight) {
+            const double at = (i + 0.5) / 2 - 0.5;
+            const int below = static_cast<int>(std::floor(at));
+            *weight = at - below;
+            *first = std::clamp(below, 0, mHalf - 1);
+            *second = std::clamp(below + 1, 0, mHalf - 1);
+        };
+        int x0, x1, y0, y1;
+        double fx, fy;
+        taps(col, &x0, &x1, &fx);
+        taps(row, &y0, &y1, &fy);
+        auto at = [&](int y, int x) { return plane[size_t(y) * mHalf + x]; };
+        return (1 - fy) * ((1 - fx) * at(y0, x0) + fx * at(y0, x1)) + fy * ((1 - fx) * at(y1, x0) + fx * at(y1, x1));
     }
-    return out;
-}
+
+    int mSide, mHalf;
+};
 
 // Runs a network file on the stand-in with float tensors, so that the output is compared
 // before any rounding.
@@ -155,29 +211,32 @@ TEST_F(DefaultModelTest, ConfigurationNamesBothNetworks) {
     EXPECT_EQ(mConfig.entries[1].modelPath, kModelDir + "/skin_smooth_192.onnx");
 }
 
-// Flat colour has no texture and no edge, so both networks must give it back.
+// The two networks and their sides.
+struct Network {
+    int index, side;
+};
+constexpr Network kNetworks[] = {{0, 256}, {1, 192}};
+
+// Flat colour has no texture and no edge, so both networks must give it back exactly.
 TEST_F(DefaultModelTest, FlatColourPassesUnchanged) {
-    struct Case {
-        int index, side;
-    };
-    for (Case c : {Case{0, 256}, Case{1, 192}}) {
-        std::vector<uint8_t> bgr(size_t(c.side) * c.side * 3);
+    for (Network n : kNetworks) {
+        std::vector<uint8_t> bgr(size_t(n.side) * n.side * 3);
         for (size_t i = 0; i < bgr.size(); i += 3) {
             bgr[i] = 40;
             bgr[i + 1] = 120;
             bgr[i + 2] = 210;
         }
-        std::vector<uint8_t> out = retouch(c.index, bgr, c.side);
+        std::vector<uint8_t> out = retouch(n.index, bgr, n.side);
         ASSERT_EQ(out.size(), bgr.size());
         int worst = 0;
         for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - bgr[i]));
-        EXPECT_LE(worst, 1) << "network " << c.index;
+        EXPECT_EQ(worst, 0) << "network " << n.index;
     }
 }
 
 // Test pictures of one side: the sample face (cut to its middle for 192), uniform noise
 // (large variance everywhere), and black and white squares of 5 pixels with a grey band (the
-// extremes of the input, large edges, and outputs that the clipping must hold in 0..1).
+// extremes of the input and large edges, where the output must stay in 0..1 without a clip).
 std::vector<uint8_t> picture(const std::string &kind, int side) {
     std::vector<uint8_t> bgr(size_t(side) * side * 3);
     if (kind == "face") {
@@ -206,20 +265,22 @@ std::vector<uint8_t> picture(const std::string &kind, int side) {
     return bgr;
 }
 
-// Both networks give the filter of their formulas: the raw values within a hundredth of a
-// level, the bytes after quantisation and the adapter's fetch within one level.
+// Both networks give the filter of their formulas. The network computes in single precision:
+// its box sums and the variance (a difference of two means) carry errors of about 1e-7, which
+// the steepest part of the transfer (da/dv = 0.75 / eps^2 at v = eps^2) turns into about 1e-4
+// of a, a thousandth of a level or less in the output. The raw values must lie within a
+// hundredth of a level, the bytes after quantisation and the adapter's fetch within one level,
+// and the values in 0..1 up to the same rounding.
 TEST_F(DefaultModelTest, OutputsMatchTheFilterFromItsFormulas) {
-    struct Case {
-        int index, side, radius;
-    };
-    for (Case c : {Case{0, 256, 4}, Case{1, 192, 3}}) {
+    for (Network n : kNetworks) {
+        const SmoothingFilter filter(n.side);
         for (const std::string kind : {"face", "noise", "squares"}) {
-            SCOPED_TRACE(std::to_string(c.side) + " " + kind);
-            std::vector<uint8_t> bgr = picture(kind, c.side);
-            ASSERT_EQ(bgr.size(), size_t(c.side) * c.side * 3);
-            std::vector<double> expected = filterBgr(bgr, c.side, c.radius);
-            std::vector<float> values = runFloat(mConfig.entries[c.index].modelPath, bgr, c.side);
-            std::vector<uint8_t> bytes = retouch(c.index, bgr, c.side);
+            SCOPED_TRACE(std::to_string(n.side) + " " + kind);
+            std::vector<uint8_t> bgr = picture(kind, n.side);
+            ASSERT_EQ(bgr.size(), size_t(n.side) * n.side * 3);
+            std::vector<double> expected = filter.run(bgr);
+            std::vector<float> values = runFloat(mConfig.entries[n.index].modelPath, bgr, n.side);
+            std::vector<uint8_t> bytes = retouch(n.index, bgr, n.side);
             ASSERT_EQ(values.size(), bgr.size());
             ASSERT_EQ(bytes.size(), bgr.size());
             double worstValue = 0;
@@ -231,9 +292,95 @@ TEST_F(DefaultModelTest, OutputsMatchTheFilterFromItsFormulas) {
             }
             EXPECT_LT(worstValue, 0.01) << "levels";
             EXPECT_LE(worstByte, 1);
-            RecordProperty("max_difference_" + std::to_string(c.side) + "_" + kind,
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            EXPECT_GE(*low, -1e-6f);
+            EXPECT_LE(*high, 1.0f + 1e-6f);
+            RecordProperty("max_difference_" + std::to_string(n.side) + "_" + kind,
                            std::to_string(worstValue) + " levels, " + std::to_string(worstByte) + " bytes");
         }
+    }
+}
+
+// A grey picture of one side, every channel the same.
+std::vector<uint8_t> greyPicture(int side, const std::function<int(int x, int y)> &level) {
+    std::vector<uint8_t> bgr(size_t(side) * side * 3);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const auto v = static_cast<uint8_t>(level(x, y));
+            for (int c = 0; c < 3; ++c) bgr[(size_t(y) * side + x) * 3 + c] = v;
+        }
+    }
+    return bgr;
+}
+
+// A step of 160 levels passes within a level and a half, whatever its direction and whether it
+// falls on the border of a 2 x 2 block or inside one: the map that carries it is the identity
+// wherever the bilinear x2 mixes maps from both sides. (The plain guided filter of radius 4
+// misses by 3 to 13 levels on the same steps.)
+TEST_F(DefaultModelTest, StrongStepEdgesPass) {
+    struct Case {
+        const char *name;
+        std::function<bool(int x, int y, int n)> bright;
+    } cases[] = {
+        {"vertical between blocks", [](int x, int, int n) { return x >= n / 2; }},
+        {"vertical inside a block", [](int x, int, int n) { return x >= n / 2 + 1; }},
+        {"horizontal inside a block", [](int, int y, int) { return y >= 77; }},
+        {"diagonal", [](int x, int y, int n) { return x + y >= n; }},
+        {"steep", [](int x, int y, int n) { return 2 * x - y >= n / 2; }},
+    };
+    for (Network n : kNetworks) {
+        for (const Case &c : cases) {
+            for (bool darkFirst : {true, false}) {
+                SCOPED_TRACE(std::to_string(n.side) + " " + c.name + (darkFirst ? " dark to bright" : " bright to dark"));
+                std::vector<uint8_t> bgr = greyPicture(n.side, [&](int x, int y) {
+                    return c.bright(x, y, n.side) == darkFirst ? 200 : 40;
+                });
+                std::vector<float> out = runFloat(mConfig.entries[n.index].modelPath, bgr, n.side);
+                ASSERT_EQ(out.size(), bgr.size());
+                double worst = 0;
+                for (size_t i = 0; i < bgr.size(); ++i) worst = std::max(worst, std::abs(out[i] * 255.0 - bgr[i]));
+                EXPECT_LT(worst, 1.5) << "levels";
+            }
+        }
+    }
+}
+
+// Fine noise far below the texture threshold (grey 128, every byte moved by up to 3 or 10
+// levels at random) comes out with at least 10 times less spread (about 16 times, measured),
+// while dark lines one pixel wide and 120 levels deep, 8 pixels apart like lashes, keep at least
+// 90 % of their depth.
+TEST_F(DefaultModelTest, FineNoiseIsSmoothedAndThinDarkLinesStay) {
+    auto spread = [](const std::vector<double> &v) {
+        double mean = 0, sq = 0;
+        for (double x : v) mean += x / v.size();
+        for (double x : v) sq += (x - mean) * (x - mean) / v.size();
+        return std::sqrt(sq);
+    };
+    for (Network n : kNetworks) {
+        const std::string &path = mConfig.entries[n.index].modelPath;
+        for (int amplitude : {3, 10}) {
+            SCOPED_TRACE(std::to_string(n.side) + " noise of " + std::to_string(amplitude));
+            std::mt19937 random(amplitude);
+            std::uniform_int_distribution<int> offset(-amplitude, amplitude);
+            std::vector<uint8_t> bgr(size_t(n.side) * n.side * 3);
+            for (uint8_t &v : bgr) v = static_cast<uint8_t>(128 + offset(random));
+            std::vector<float> out = runFloat(path, bgr, n.side);
+            ASSERT_EQ(out.size(), bgr.size());
+            const double before = spread(std::vector<double>(bgr.begin(), bgr.end()));
+            const double after = spread(std::vector<double>(out.begin(), out.end())) * 255;
+            EXPECT_GT(before / after, 10.0) << before << " -> " << after << " levels";
+        }
+        SCOPED_TRACE(std::to_string(n.side) + " thin lines");
+        std::vector<uint8_t> lines = greyPicture(n.side, [](int x, int) { return x % 8 == 3 ? 30 : 150; });
+        std::vector<float> out = runFloat(path, lines, n.side);
+        ASSERT_EQ(out.size(), lines.size());
+        const float *row = out.data() + size_t(n.side / 2) * n.side * 3;
+        float darkest = 1, brightest = 0;
+        for (int x = 8; x < n.side - 8; ++x) {
+            darkest = std::min(darkest, row[x * 3 + 1]);
+            brightest = std::max(brightest, row[x * 3 + 1]);
+        }
+        EXPECT_GT((brightest - darkest) * 255 / 120, 0.9);
     }
 }
 
@@ -290,7 +437,7 @@ TEST_F(DefaultModelTest, SmoothsSkinTextureAndKeepsStrongEdges) {
         figures += " (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "): " +
                    std::to_string(before) + " -> " + std::to_string(after);
     }
-    EXPECT_LT(worstRatio, 0.65) << "skin texture per patch" << figures;
+    EXPECT_LT(worstRatio, 0.55) << "skin texture per patch" << figures;
 
     // Strong edges: the 2 % of inner pixels with the largest input gradient.
     std::vector<double> strengths;
@@ -308,7 +455,7 @@ TEST_F(DefaultModelTest, SmoothsSkinTextureAndKeepsStrongEdges) {
             after += gradient(smooth, x, y);
         }
     }
-    EXPECT_GT(after / before, 0.85) << "edge strength kept: " << after / before
+    EXPECT_GT(after / before, 0.95) << "edge strength kept: " << after / before
                                     << " (threshold " << threshold << ")";
     RecordProperty("texture", figures);
     RecordProperty("edge_kept", std::to_string(after / before));

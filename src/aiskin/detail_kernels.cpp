@@ -15,14 +15,12 @@ namespace {
 inline uint16x8_t lowWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip1q_u8(v, with)); }
 inline uint16x8_t highWide(uint8x16_t v, uint8x16_t with) { return vreinterpretq_u16_u8(vzip2q_u8(v, with)); }
 
-// floor(t (u - l) / 128) for 8 lanes in 16 bits: the magnitude p = t |u - l| fits 16 bits
-// unsigned; a positive change is p >> 7, a negative one -((p + 127) >> 7).
+// t (u - l) / 128 rounded, halves away from zero, for 8 lanes in 16 bits: the magnitude
+// p = t |u - l| fits 16 bits unsigned and is rounded, (p + 64) >> 7, then takes the sign.
 inline int16x8_t change8(uint16x8_t t, uint16x8_t magnitude, uint16x8_t negative)
 {
-    const uint16x8_t p = vmulq_u16(t, magnitude);
-    const int16x8_t up = vreinterpretq_s16_u16(vshrq_n_u16(p, 7));
-    const int16x8_t down = vreinterpretq_s16_u16(vshrq_n_u16(vaddq_u16(p, vdupq_n_u16(127)), 7));
-    return vbslq_s16(negative, vnegq_s16(down), up);
+    const int16x8_t q = vreinterpretq_s16_u16(vrshrq_n_u16(vmulq_u16(t, magnitude), 7));
+    return vbslq_s16(negative, vnegq_s16(q), q);
 }
 
 inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t o)
@@ -65,12 +63,7 @@ void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint
     for (; x + 16 <= count; x += 16) {
         vst1q_u8(o + x, addBack16(vld1q_u8(u + x), vld1q_u8(l + x), vld1q_u8(t + x), vld1q_u8(o + x)));
     }
-    // The rest of the row divides, rounding toward zero.
-    for (; x < count; ++x) {
-        const int q = t[x] * (u[x] - l[x]) / 128;
-        const int v = o[x] + q;
-        o[x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
+    addBackDetailRowRef(u + x, l + x, t + x, o + x, count - x);
 }
 
 }  // namespace zelto

@@ -12,8 +12,8 @@ void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t 
                      int32_t afterStride, uint8_t *out, int32_t w, int32_t h);
 
 // One row of the add-back: o[x] = clamp(o[x] + q(t[x] * (u[x] - l[x])), 0, 255), q dividing by
-// 128. Inside the complete groups of 16 from the row start q rounds toward minus infinity
-// (the vector steps shift), in the rest of the row toward zero (the scalar tail divides).
+// 128 and rounding halves away from zero, the same in every column: q(-p) = -q(p), so detail
+// of either sign comes back alike and adds no bias.
 void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count);
 
 // Scalar references, element by element from the formulas; same bytes as the above.

@@ -21,10 +21,9 @@ void rawDetailWeightRef(const uint8_t *before, int32_t beforeStride, const uint8
 
 void addBackDetailRowRef(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
 {
-    const int32_t grouped = count / 16 * 16;
     for (int32_t x = 0; x < count; ++x) {
         const int product = t[x] * (u[x] - l[x]);
-        const int q = x < grouped ? product >> 7 : product / 128;
+        const int q = product >= 0 ? (product + 64) / 128 : -((64 - product) / 128);
         o[x] = static_cast<uint8_t>(std::clamp(o[x] + q, 0, 255));
     }
 }

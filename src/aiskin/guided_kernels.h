@@ -12,8 +12,9 @@ void guidedBlur(const uint8_t *luma, const uint8_t *contrast, uint8_t *out, int3
                 uint32_t *columnSums);
 
 // Blend of the blur into the working luma under skin x strength:
-//   d = skin * alpha / 255;  v = blur * d + (255 - d) * luma
-//   out = v >> 8 (255 if v >> 16 is not 0);  detailWeight = 255 - d
+//   d = skin * alpha / 255 (rounded down);  v = blur * d + (255 - d) * luma
+//   out = v / 255 rounded to nearest;  detailWeight = 255 - d
+// so d = 0 (no skin) keeps the luma exactly, as does a blur equal to the luma.
 void guidedBlend(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
                  uint8_t *out, uint8_t *detailWeight, int32_t count);
 

@@ -30,8 +30,8 @@ void guidedBlendRef(const uint8_t *luma, const uint8_t *blur, const uint8_t *ski
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = skin[i] * alpha[i] / 255u;
-        const uint32_t v = blur[i] * d + (255u - d) * luma[i];
-        out[i] = (v >> 16) != 0 ? 255 : static_cast<uint8_t>(v >> 8);
+        const uint32_t v = blur[i] * d + (255u - d) * luma[i];  // at most 255 * 255
+        out[i] = static_cast<uint8_t>((v + 127) / 255);
         detailWeight[i] = static_cast<uint8_t>(255u - d);
     }
 }

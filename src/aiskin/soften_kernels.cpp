@@ -23,12 +23,19 @@ inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale)
     return vcombine_u8(vqmovn_u16(lo), vqmovn_u16(hi));
 }
 
-// (o * w + i * (255 - w) + 128) >> 8 for 16 bytes; the sum stays below 2^16.
+// v / 255 rounded for v <= 255 * 255: with t = v + 128, (t + (t >> 8)) >> 8 (below 2^16 throughout).
+inline uint8x8_t divide255(uint16x8_t v)
+{
+    const uint16x8_t t = vaddq_u16(v, vdupq_n_u16(128));
+    return vshrn_n_u16(vsraq_n_u16(t, t, 8), 8);
+}
+
+// (o * w + i * (255 - w)) / 255 rounded, for 16 bytes.
 inline uint8x16_t blend16(uint8x16_t o, uint8x16_t i, uint8x16_t w, uint8x16_t iw)
 {
-    uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(o), vget_low_u8(w)), vget_low_u8(i), vget_low_u8(iw));
-    uint16x8_t hi = vmlal_u8(vmull_u8(vget_high_u8(o), vget_high_u8(w)), vget_high_u8(i), vget_high_u8(iw));
-    return vcombine_u8(vrshrn_n_u16(lo, 8), vrshrn_n_u16(hi, 8));
+    const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(o), vget_low_u8(w)), vget_low_u8(i), vget_low_u8(iw));
+    const uint16x8_t hi = vmlal_u8(vmull_u8(vget_high_u8(o), vget_high_u8(w)), vget_high_u8(i), vget_high_u8(iw));
+    return vcombine_u8(divide255(lo), divide255(hi));
 }
 
 }  // namespace

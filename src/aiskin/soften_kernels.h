@@ -22,8 +22,9 @@ void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale,
                     int32_t count);
 
 // Blends the network output into the packed BGR input, pixel by pixel:
-//   w = min(alpha[i], soften[i], face[i]);  in = (out * w + in * (255 - w) + 128) >> 8
-// for the three bytes of each pixel. Groups of 16 pixels on the vector unit.
+//   w = min(alpha[i], soften[i], face[i]);  in = (out * w + in * (255 - w)) / 255 rounded
+// for the three bytes of each pixel: w = 0 keeps the input, w = 255 gives the output, and an
+// output equal to the input changes nothing. Groups of 16 pixels on the vector unit.
 void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,
                     const uint8_t *netOut, uint8_t *bgr, int32_t pixels);
 

@@ -31,7 +31,7 @@ void blendNetOutputRef(const uint8_t *alpha, const uint8_t *soften, const uint8_
     for (int32_t i = 0; i < pixels; ++i) {
         const int w = std::min({alpha[i], soften[i], face[i]});
         for (int c = 3 * i; c < 3 * i + 3; ++c) {
-            bgr[c] = static_cast<uint8_t>((netOut[c] * w + bgr[c] * (255 - w) + 128) >> 8);
+            bgr[c] = static_cast<uint8_t>((netOut[c] * w + bgr[c] * (255 - w) + 127) / 255);
         }
     }
 }

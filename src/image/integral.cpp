@@ -66,7 +66,7 @@ void integralRow(const uint8_t *s, int w, const int32_t *above, int32_t *row)
     }
 }
 
-// Mean rounded half up over the clipped window of column x.
+// Mean rounded half up over the clipped window of column x, by integer division.
 inline uint8_t borderMean(const int32_t *top, const int32_t *bottom, int rows, int x, int r, int w)
 {
     const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
@@ -83,10 +83,10 @@ inline int32x4_t windowSums(const int32_t *top, const int32_t *bottom, int x, in
     return vsubq_s32(right, left);
 }
 
-// (sum + n / 2 - 1) / n for four sums below 2^15: computed as trunc((sum + n / 2 - 0.5) / n)
+// (sum + n / 2) / n for four sums below 2^15: computed as trunc((sum + n / 2 + 0.5) / n)
 // with the reciprocal of n rounded to single precision, which is exact because the true
-// quotient lies at least 0.5 / n away from the next integer while the float error stays
-// below 1e-4.
+// quotient lies at least 0.5 / n away from the integers on either side while the float error
+// stays below 1e-4.
 inline int32x4_t interiorMeans(int32x4_t sums, float32x4_t offset, float32x4_t reciprocal)
 {
     return vcvtq_s32_f32(vmulq_f32(vaddq_f32(vcvtq_f32_s32(sums), offset), reciprocal));
@@ -104,7 +104,7 @@ inline uint8x16_t lowBytes(int32x4_t a, int32x4_t b, int32x4_t c, int32x4_t d)
 void interiorRow(const int32_t *top, const int32_t *bottom, int rows, int r, int from, int to, uint8_t *d)
 {
     const int n = rows * (2 * r + 1);
-    const float32x4_t offset = vdupq_n_f32(static_cast<float>(n / 2) - 0.5f);
+    const float32x4_t offset = vdupq_n_f32(static_cast<float>(n / 2) + 0.5f);
     const float32x4_t reciprocal = vdupq_n_f32(1.0f / static_cast<float>(n));
     auto means = [&](int x) { return interiorMeans(windowSums(top, bottom, x, r), offset, reciprocal); };
     int x = from;
@@ -139,8 +139,9 @@ int boxMean(uint8_t *dst, int w, int h, int radius, const int32_t *integral)
         return 0;
     }
     const int r = radius;
-    // Groups of four from column r whose windows lie inside the row: m = ceil((w - 2r - 5) / 4).
-    // Only radii 1 to 4 round them one lower on exact multiples; others use the border rule.
+    // Groups of four from column r whose windows lie inside the row: m = ceil((w - 2r - 5) / 4),
+    // for the radii 1 to 4 whose window sums the reciprocal divides exactly; the rest of the
+    // row divides in integers. Both give the mean rounded half up.
     const int spare = w - 2 * r - 5;
     const int groups = spare > 0 ? (spare + 3) / 4 : 0;
     const int interiorEnd = (r >= 1 && r <= 4) ? r + 4 * groups : r;

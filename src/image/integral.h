@@ -11,7 +11,8 @@ namespace zelto {
 int buildIntegral(const uint8_t *src, int w, int h, int32_t *integral, int rowLength);
 
 // Writes the mean of the (2 radius + 1)-square window around every pixel, clipped at the
-// plane's edges, from an integral image built for the same w and h. Returns 0.
+// plane's edges, rounded half up ((sum + n / 2) / n for n pixels in the window), from an
+// integral image built for the same w and h. Returns 0.
 int boxMean(uint8_t *dst, int w, int h, int radius, const int32_t *integral);
 
 // Scalar versions, element by element from the definitions; same results as the above.

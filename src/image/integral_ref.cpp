@@ -31,11 +31,6 @@ int boxMeanRef(uint8_t *dst, int w, int h, int radius, const int32_t *integral)
         return 0;
     }
     const int r = radius;
-    // Columns [r, interiorEnd) are the groups of four whose mean is rounded one lower when
-    // sum + n / 2 is a multiple of n (radii 1 to 4; other radii round half up everywhere).
-    const int spare = w - 2 * r - 5;
-    const int groups = spare > 0 ? (spare + 3) / 4 : 0;
-    const int interiorEnd = (r >= 1 && r <= 4) ? r + 4 * groups : r;
     const ptrdiff_t stride = w + 1;
     for (int y = 0; y < h; ++y) {
         const int y0 = std::max(y - r, 0), y1 = std::min(y + r + 1, h);
@@ -45,9 +40,7 @@ int boxMeanRef(uint8_t *dst, int w, int h, int radius, const int32_t *integral)
             const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
             const int n = (y1 - y0) * (x1 - x0);
             const int sum = bottom[x1] - bottom[x0] - top[x1] + top[x0];
-            const bool interior = x >= r && x < interiorEnd;
-            dst[static_cast<ptrdiff_t>(y) * w + x] =
-                static_cast<uint8_t>((sum + n / 2 - (interior ? 1 : 0)) / n);
+            dst[static_cast<ptrdiff_t>(y) * w + x] = static_cast<uint8_t>((sum + n / 2) / n);  // half up
         }
     }
     return 0;

@@ -11,10 +11,12 @@ namespace {
 // s - u1 of 8 bytes; the wrapped unsigned difference read as signed is exact for -255..255.
 int16x8_t detail(uint8x8_t s, uint8x8_t u1) { return vreinterpretq_s16_u16(vsubl_u8(s, u1)); }
 
-// (d * k) >> 4 with k = weight >> 4; |d * k| <= 255 * 15 fits the 16-bit lane.
+// d * k / 16 rounded, halves away from zero: a negative product is lowered by one before the
+// rounding shift ((p + 8) >> 4), which makes it (p + 7) >> 4. |d * k| <= 255 * 16 fits the lane.
 int16x8_t weigh(int16x8_t d, uint8x8_t k)
 {
-    return vshrq_n_s16(vmulq_s16(d, vreinterpretq_s16_u16(vmovl_u8(k))), 4);
+    const int16x8_t p = vmulq_s16(d, vreinterpretq_s16_u16(vmovl_u8(k)));
+    return vrshrq_n_s16(vsraq_n_s16(p, p, 15), 4);
 }
 
 uint8x8_t addTo(uint8x8_t u2, int16x8_t d) { return vqmovun_s16(vaddq_s16(vreinterpretq_s16_u16(vmovl_u8(u2)), d)); }
@@ -25,7 +27,7 @@ void addBack16(uint8x16_t vs, uint8x16_t vu1, uint8x16_t vu2, const uint8_t *wei
     int16x8_t lo = detail(vget_low_u8(vs), vget_low_u8(vu1));
     int16x8_t hi = detail(vget_high_u8(vs), vget_high_u8(vu1));
     if (Weighted) {
-        const uint8x16_t k = vshrq_n_u8(vld1q_u8(weight), 4);
+        const uint8x16_t k = vrshrq_n_u8(vld1q_u8(weight), 4);  // (weight + 8) >> 4, 0..16
         lo = weigh(lo, vget_low_u8(k));
         hi = weigh(hi, vget_high_u8(k));
     }

@@ -1,11 +1,14 @@
 // The add-back of one row: the change that the small-scale stages made, upscaled, is added to
 // the full-size detail of the frame.
 //
-//   d      = s - u1                                   (no weight)
-//   d      = floor((s - u1) * (weight >> 4) / 16)     (weight: 4-bit detail strength)
+//   d      = s - u1                                (no weight)
+//   k      = (weight + 8) >> 4                     (weight: detail strength 0..16)
+//   d      = round((s - u1) * k / 16)              (halves away from zero)
 //   out[x] = clamp(u2 + d, 0, 255)
 //
 // s is the full-size frame, u1 and u2 the upscaled small picture before and after the changes.
+// Weight 255 keeps the whole detail, so where the small picture did not change (u1 == u2) the
+// frame comes out as it went in; the rounding is symmetric, so the detail adds no bias.
 // Every byte is read before it is written at the same index, so out may be s.
 #pragma once
 

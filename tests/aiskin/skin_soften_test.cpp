@@ -132,8 +132,8 @@ TEST_F(SkinSoftenTest, LevelsOfTheRetouchAndOfTheGuidedSoften)
             EXPECT_EQ(ctx.detailWeight->width, kSmall);
             EXPECT_EQ(ctx.detailWeight->data[0][0], c.detailWeight) << "level " << c.level;
             EXPECT_EQ(ctx.detailWeight->data[0][kSmall * kSmall - 1], c.detailWeight) << "level " << c.level;
-            // Flat luma: the blur equals the luma, so every value above 0 becomes one darker.
-            EXPECT_EQ(ctx.smallWork->data[0][kSmall * 5 + 7], 99);
+            // Flat luma: the blur equals the luma, so the blend keeps it.
+            EXPECT_EQ(ctx.smallWork->data[0][kSmall * 5 + 7], 100);
             EXPECT_EQ(ctx.smallWork->data[1][11], ctx.smallInput->data[1][11]);
         } else {
             EXPECT_EQ(ctx.detailWeight, nullptr) << "released below level 81";
@@ -148,7 +148,7 @@ TEST_F(SkinSoftenTest, LevelsOfTheRetouchAndOfTheGuidedSoften)
     EXPECT_TRUE(logContains(kLogError, GLM_TAG, "image is nullptr"));
 }
 
-TEST_F(SkinSoftenTest, ZeroSkinMaskKeepsTheLumaOneStepDarkerAndFullDetail)
+TEST_F(SkinSoftenTest, ZeroSkinMaskKeepsTheLumaAndFullDetail)
 {
     init(&masks);
     skin.assign(skin.size(), 0);
@@ -158,7 +158,7 @@ TEST_F(SkinSoftenTest, ZeroSkinMaskKeepsTheLumaOneStepDarkerAndFullDetail)
     ASSERT_TRUE(ctx.processed);
     for (int i = 0; i < kSmall * kSmall; i += 37) {
         EXPECT_EQ(ctx.detailWeight->data[0][i], 255);
-        EXPECT_EQ(ctx.smallWork->data[0][i], ctx.smallInput->data[0][i] * 255 >> 8);
+        EXPECT_EQ(ctx.smallWork->data[0][i], ctx.smallInput->data[0][i]);
     }
 }
 

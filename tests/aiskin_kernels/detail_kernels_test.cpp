@@ -1,5 +1,5 @@
-// Detail weight and detail add-back: hand values, the column rounding rule, the chroma rows'
-// weights, and the vector kernels against their scalar references byte for byte.
+// Detail weight and detail add-back: hand values, the symmetric rounding in every column, the
+// chroma rows' weights, and the vector kernels against their scalar references byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,43 +75,38 @@ TEST(DetailKernels, AddBackVectorMatchesReferenceForEveryWeightAndByte)
     }
 }
 
-// A row of 72: columns 0..63 (four groups of 16) round toward minus infinity, 64..71 toward
-// zero, so a product of -1 lowers column 10 by one and leaves column 70.
-TEST(AddBackDetailRow, RoundingByColumnGroupAndClamps)
+// t (u - l) / 128 rounded half away from zero, the same in the vector groups (columns 0..63
+// of a row of 72) and in the columns after them (64..71): detail of either sign comes back
+// with the same size.
+TEST(AddBackDetailRow, SymmetricRoundingInEveryColumnAndClamps)
 {
+    struct Case {
+        int u, l, t, o, out;
+    } cases[] = {
+        {100, 101, 1, 50, 50},    // -1 / 128 -> 0
+        {100, 101, 63, 50, 50},   // -63 / 128 = -0.49 -> 0
+        {100, 101, 64, 50, 49},   // -0.5 -> -1
+        {101, 100, 64, 50, 51},   // +0.5 -> +1
+        {100, 101, 129, 50, 49},  // -1.008 -> -1
+        {100, 101, 192, 50, 48},  // -1.5 -> -2
+        {101, 100, 192, 50, 52},  // +1.5 -> +2
+        {100, 0, 166, 0, 130},    // 16600 / 128 = 129.7 -> 130
+        {0, 100, 166, 255, 125},  // -129.7 -> -130
+        {255, 0, 166, 128, 255},  // +330.7, clamped
+        {0, 255, 166, 128, 0},    // -330.7, clamped
+        {77, 77, 166, 90, 90},    // no detail: unchanged at the largest weight
+    };
     for (bool vector : {true, false}) {
         const auto run = vector ? addBackDetailRow : addBackDetailRowRef;
-        std::vector<uint8_t> u(72, 100), l(72, 101), t(72, 1), o(72, 50);
-        run(u.data(), l.data(), t.data(), o.data(), 72);
-        EXPECT_EQ(o[10], 49);
-        EXPECT_EQ(o[63], 49);
-        EXPECT_EQ(o[64], 50);
-        EXPECT_EQ(o[70], 50);
-
-        // t * (u - l) = -129: floor gives -2, truncation -1.
-        std::fill(t.begin(), t.end(), 129);
-        std::fill(o.begin(), o.end(), 50);
-        run(u.data(), l.data(), t.data(), o.data(), 72);
-        EXPECT_EQ(o[0], 48);
-        EXPECT_EQ(o[71], 49);
-
-        // The largest products: +330 and -331 (floor) / -330 (zero), clamped.
-        std::vector<uint8_t> hi(72, 255), lo(72, 0), w166(72, 166), mid(72, 128);
-        auto up = mid, down = mid;
-        run(hi.data(), lo.data(), w166.data(), up.data(), 72);
-        run(lo.data(), hi.data(), w166.data(), down.data(), 72);
-        for (int x : {0, 40, 66, 71}) {
-            EXPECT_EQ(up[x], 255) << x;
-            EXPECT_EQ(down[x], 0) << x;
+        for (const Case &c : cases) {
+            std::vector<uint8_t> u(72, static_cast<uint8_t>(c.u)), l(72, static_cast<uint8_t>(c.l));
+            std::vector<uint8_t> t(72, static_cast<uint8_t>(c.t)), o(72, static_cast<uint8_t>(c.o));
+            run(u.data(), l.data(), t.data(), o.data(), 72);
+            for (int x : {0, 10, 63, 64, 70, 71}) {
+                EXPECT_EQ(o[x], c.out) << "u " << c.u << " l " << c.l << " t " << c.t << " column " << x
+                                       << (vector ? "" : " (reference)");
+            }
         }
-        // Exact values below the clamps: 166 * 100 / 128 = 129.6.
-        std::vector<uint8_t> u100(72, 100), l0(72, 0), o0(72, 0), o255(72, 255);
-        run(u100.data(), l0.data(), w166.data(), o0.data(), 72);
-        EXPECT_EQ(o0[5], 129);
-        EXPECT_EQ(o0[70], 129);
-        run(l0.data(), u100.data(), w166.data(), o255.data(), 72);
-        EXPECT_EQ(o255[5], 255 - 130);  // floor(-129.6) = -130
-        EXPECT_EQ(o255[70], 255 - 129); // toward zero
     }
 }
 
@@ -142,14 +137,15 @@ TEST(AddBackDetail, ChromaRowsUseEvenLumaRowWeights)
         for (int x = 0; x < w; ++x) weight[y * w + x] = static_cast<uint8_t>(y * 16);
     addBackDetail(&unretouched.image, &out.image, &low.image, weight.data());
     for (int y = 0; y < h; ++y) {
-        // 20 * t / 128 with t = 16 y: 2.5 y, floor in columns 0..15, toward zero after.
-        EXPECT_EQ(out.luma[y * 40 + 3], 60 + (20 * 16 * y) / 128) << y;
-        EXPECT_EQ(out.luma[y * 40 + 20], 60 + (20 * 16 * y) / 128) << y;
+        // 20 * t / 128 with t = 16 y: 2.5 y, halves rounded up (away from zero) in every column.
+        EXPECT_EQ(out.luma[y * 40 + 3], 60 + (5 * y + 1) / 2) << y;
+        EXPECT_EQ(out.luma[y * 40 + 20], 60 + (5 * y + 1) / 2) << y;
         EXPECT_EQ(out.luma[y * 40 + 30], 60) << "outside the region, row " << y;
     }
     for (int j = 0; j < h / 2; ++j) {
-        EXPECT_EQ(out.chroma[j * 40 + 7], 60 + (20 * 16 * 2 * j) / 128) << j;
-        EXPECT_EQ(out.chroma[j * 40 + 23], 60 + (20 * 16 * 2 * j) / 128) << j;
+        // Weight 32 j: exactly 5 j.
+        EXPECT_EQ(out.chroma[j * 40 + 7], 60 + 5 * j) << j;
+        EXPECT_EQ(out.chroma[j * 40 + 23], 60 + 5 * j) << j;
         EXPECT_EQ(out.chroma[j * 40 + 24], 60) << "outside the region, chroma row " << j;
     }
 }

@@ -2,6 +2,7 @@
 // blend against its reference, and hand values of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -58,11 +59,14 @@ TEST(GuidedBlend, HandValuesAndReference)
     struct Case {
         int luma, blur, skin, alpha, out, weight;
     } cases[] = {
-        {200, 100, 0, 255, 199, 255},    // no skin: 255 luma >> 8
-        {1, 50, 0, 255, 0, 255},
-        {200, 100, 255, 255, 99, 0},     // full strength: 255 blur >> 8
-        {200, 100, 255, 127, 149, 128},  // d = 127: (12700 + 25600) >> 8
-        {80, 80, 255, 127, 79, 128},     // flat: one level darker
+        {200, 100, 0, 255, 200, 255},    // no skin: d = 0, the luma itself
+        {1, 50, 0, 255, 1, 255},
+        {200, 100, 255, 255, 100, 0},    // full strength: the blur itself
+        {200, 100, 255, 127, 150, 128},  // d = 127: (12700 + 25600) / 255 = 150.2
+        {80, 80, 255, 127, 80, 128},     // flat: unchanged
+        {0, 128, 255, 1, 1, 254},        // d = 1: 128 / 255 = 0.502 -> 1
+        {0, 127, 255, 1, 0, 254},        // 127 / 255 = 0.498 -> 0
+        {255, 255, 200, 200, 255, 99},   // d = 40000 / 255 -> 156; white stays white
         {0, 0, 255, 255, 0, 0},
     };
     for (const Case &c : cases) {
@@ -73,6 +77,24 @@ TEST(GuidedBlend, HandValuesAndReference)
                                                     weight.data(), 16);
             EXPECT_EQ(out[3], c.out) << "luma " << c.luma << " skin " << c.skin << " alpha " << c.alpha;
             EXPECT_EQ(weight[3], c.weight) << "skin " << c.skin << " alpha " << c.alpha;
+        }
+    }
+    // Every luma against every blur at strengths from 0 to 255 (skin 255, so d = alpha): the
+    // vector steps give the reference's bytes, and the result lies between luma and blur.
+    std::vector<uint8_t> luma(256), blur(256), skin(256, 255), alpha(256);
+    for (int i = 0; i < 256; ++i) luma[i] = static_cast<uint8_t>(i);
+    for (int d : {0, 1, 2, 127, 128, 200, 254, 255}) {
+        std::fill(alpha.begin(), alpha.end(), static_cast<uint8_t>(d));
+        for (int b = 0; b < 256; ++b) {
+            std::fill(blur.begin(), blur.end(), static_cast<uint8_t>(b));
+            std::vector<uint8_t> outVec(256), outRef(256), wVec(256), wRef(256);
+            guidedBlend(luma.data(), blur.data(), skin.data(), alpha.data(), outVec.data(), wVec.data(), 256);
+            guidedBlendRef(luma.data(), blur.data(), skin.data(), alpha.data(), outRef.data(), wRef.data(), 256);
+            ASSERT_EQ(outVec, outRef) << "d " << d << " blur " << b;
+            for (int l = 0; l < 256; ++l) {
+                ASSERT_GE(outRef[l], std::min(l, b)) << "d " << d << " blur " << b << " luma " << l;
+                ASSERT_LE(outRef[l], std::max(l, b)) << "d " << d << " blur " << b << " luma " << l;
+            }
         }
     }
     std::mt19937 rng(9);

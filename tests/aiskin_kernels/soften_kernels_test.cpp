@@ -2,6 +2,8 @@
 // the formulas, and the vector kernels against their scalar references byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -104,8 +106,8 @@ TEST(SoftenKernels, VectorMatchesReference)
     }
 }
 
-// The blend weight is the smallest of the three masks; at weight 0 a byte i becomes
-// (255 i + 128) >> 8, at 255 the output byte o becomes (255 o + 128) >> 8.
+// The blend weight is the smallest of the three masks; at weight 0 each byte keeps the
+// input, at 255 it takes the network output, at 128 (128 o + 127 i) / 255 rounded.
 TEST(BlendNetOutput, WeightExtremesAndMinimum)
 {
     const int pixels = 32;
@@ -127,16 +129,50 @@ TEST(BlendNetOutput, WeightExtremesAndMinimum)
             (vector ? blendNetOutput : blendNetOutputRef)(c.alpha->data(), c.soften->data(), c.face->data(),
                                                           netOut.data(), bgr.data(), pixels);
             for (int i = 0; i < 3 * pixels; ++i) {
-                ASSERT_EQ(bgr[i], (netOut[i] * c.w + in[i] * (255 - c.w) + 128) >> 8) << "byte " << i;
+                const int expected = c.w == 0     ? in[i]
+                                     : c.w == 255 ? netOut[i]
+                                                  : static_cast<int>(std::lround((128.0 * netOut[i] + 127.0 * in[i]) / 255));
+                ASSERT_EQ(bgr[i], expected) << "byte " << i << " weight " << c.w;
             }
         }
     }
-    // Identity-like values at weight 0.
+    // Hand values at weight 0 and 128: 128 * 255 / 255 = 128; (128 * 1 + 127 * 0) / 255 = 0.502 -> 1,
+    // (128 * 0 + 127 * 1) / 255 = 0.498 -> 0.
     std::vector<uint8_t> bgr = {255, 128, 1};
     std::vector<uint8_t> out3 = {9, 9, 9};
-    uint8_t z = 0;
+    uint8_t z = 0, h = 128;
     blendNetOutputRef(&z, &z, &z, out3.data(), bgr.data(), 1);
-    EXPECT_EQ(bgr, (std::vector<uint8_t>{254, 128, 1}));
+    EXPECT_EQ(bgr, (std::vector<uint8_t>{255, 128, 1}));
+    std::vector<uint8_t> up = {0, 0, 0}, down = {1, 1, 1}, one = {1, 1, 1}, nil = {0, 0, 0};
+    blendNetOutputRef(&h, &h, &h, one.data(), up.data(), 1);
+    blendNetOutputRef(&h, &h, &h, nil.data(), down.data(), 1);
+    EXPECT_EQ(up, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(down, (std::vector<uint8_t>{0, 0, 0}));
+}
+
+// Every weight against every input byte, with the network output equal to the input and
+// with it at the far end: the vector steps give the reference's bytes, and an output equal
+// to the input changes nothing whatever the weight.
+TEST(BlendNetOutput, EveryWeightAndByteMatchTheReference)
+{
+    constexpr int kPixels = 256;
+    std::vector<uint8_t> in(3 * kPixels), far(3 * kPixels), w(kPixels), full(kPixels, 255);
+    for (int i = 0; i < 3 * kPixels; ++i) {
+        in[i] = static_cast<uint8_t>(i / 3);
+        far[i] = static_cast<uint8_t>(255 - i / 3);
+    }
+    for (int weight = 0; weight < 256; ++weight) {
+        std::fill(w.begin(), w.end(), static_cast<uint8_t>(weight));
+        for (const std::vector<uint8_t> *netOut : {&in, &far}) {
+            auto vec = in, ref = in;
+            blendNetOutput(w.data(), full.data(), full.data(), netOut->data(), vec.data(), kPixels);
+            blendNetOutputRef(w.data(), full.data(), full.data(), netOut->data(), ref.data(), kPixels);
+            ASSERT_EQ(vec, ref) << "weight " << weight;
+            if (netOut == &in) {
+                ASSERT_EQ(vec, in) << "weight " << weight;
+            }
+        }
+    }
 }
 
 // Mask of a whole crop: the planes P0..P6 of the scratch, P6 returned.

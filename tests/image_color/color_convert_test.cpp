@@ -201,6 +201,30 @@ TEST(BgrToYuv, UnpairedRowsAndColumnsStayUnwritten)
 }
 
 // NV21 and NV12 differ only in the order of each chroma pair, in every column.
+// Every grey (U = V = 128) goes to BGR and back unchanged, in the 8-pixel block columns and
+// in the columns after them (width 20: blocks 0..15, pairs 16..19), on both paths: the
+// retouch converts every face crop there and back, and a grey must not drift.
+TEST(ColorConvert, EveryGreyRoundTripsExactly)
+{
+    for (bool vector : {true, false}) {
+        for (int grey = 0; grey < 256; ++grey) {
+            Pictures p(20, 2);
+            fillYuv(p, static_cast<uint8_t>(grey), 128, 128);
+            p.toBgr(vector ? nv21ToBgr : nv21ToBgrRef);
+            for (int32_t x = 0; x < 20; ++x) {
+                for (int c = 0; c < 3; ++c) ASSERT_EQ(p.bgrAt(x, 1)[c], grey) << "grey " << grey << " column " << x;
+            }
+            p.y.fill(0);
+            p.uv.fill(0);
+            p.toYuv(vector ? bgrToNv21 : bgrToNv21Ref);
+            for (int32_t x = 0; x < 20; ++x) {
+                ASSERT_EQ(p.y.data()[p.yStride + x], grey) << "grey " << grey << " column " << x;
+                ASSERT_EQ(p.uv.data()[x], 128) << "grey " << grey << " column " << x;
+            }
+        }
+    }
+}
+
 TEST(ChromaOrder, Nv21AndNv12DifferOnlyInPairOrder)
 {
     std::mt19937 rng(3);

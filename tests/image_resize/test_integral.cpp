@@ -1,5 +1,5 @@
-// Integral image and box mean: hand-computed tables and means, the two rounding rules and
-// where each applies, constant planes, and the vector path against the scalar reference.
+// Integral image and box mean: hand-computed tables and means, one rounding rule in every
+// column, constant planes, and the vector path against the scalar reference.
 #include <gtest/gtest.h>
 
 #include "image/integral.h"
@@ -64,20 +64,20 @@ std::vector<uint8_t> meanOf(const std::vector<uint8_t> &plane, int w, int h, int
     return {dst.data(), dst.data() + dst.size()};
 }
 
-TEST(BoxMean, RoundsHalfUpAtBordersAndOneLowerInsideOnExactMultiples)
+TEST(BoxMean, RoundsHalfUpInTheInteriorAndAtTheBorders)
 {
-    // W = 16, r = 1: columns 1..12 are interior (m = 3). A single non-zero pixel v gives
-    // its 3 x 3 neighbourhood the window sum v.
+    // W = 16, r = 1: columns 1..12 go through the vector groups (m = 3), the others through
+    // integer division. A single non-zero pixel v gives its 3 x 3 neighbourhood the sum v.
     struct Case {
         const char *what;
         int x, y, v;
         int expected;  // mean at (x, y)
     };
     const Case cases[] = {
-        {"interior, sum 13", 5, 5, 13, 1},  {"interior, sum 14", 5, 5, 14, 1},
+        {"interior, sum 13", 5, 5, 13, 1},  {"interior, sum 14", 5, 5, 14, 2},
         {"border, sum 13", 14, 5, 13, 1},   {"border, sum 14", 14, 5, 14, 2},
         {"corner 2x2, sum 6", 0, 0, 6, 2},  {"corner 2x2, sum 5", 0, 0, 5, 1},
-        {"edge row 3x2, sum 9", 5, 0, 9, 1}, {"edge row 3x2, sum 8", 5, 0, 8, 1},
+        {"edge row 3x2, sum 9", 5, 0, 9, 2}, {"edge row 3x2, sum 8", 5, 0, 8, 1},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> plane(16 * 10, 0);
@@ -87,18 +87,18 @@ TEST(BoxMean, RoundsHalfUpAtBordersAndOneLowerInsideOnExactMultiples)
     }
 }
 
-TEST(BoxMean, RoundingRulesHoldAtHighSumsForEveryRadius)
+TEST(BoxMean, RoundingHoldsAtHighSumsForEveryRadius)
 {
     // A plane of 200 with one pixel raised by n - n / 2 + k gives every full window around
-    // it the sum 201 n - n / 2 + k. k = 0: sum + n / 2 is the multiple 201 n, interior
-    // columns give 200 and border columns 201; k = 1 and k = -1: both rules agree. One
-    // raised pixel sits at column 15 (interior), one at the last column whose window is
-    // full (border).
+    // it the sum 201 n - n / 2 + k, the mean 200.5 + (k - 0.5) / n for odd n: k = 0 is the
+    // first sum that rounds up to 201, k = -1 the last that rounds down. One raised pixel
+    // sits at column 15 (vector groups), one at the last column whose window is full
+    // (integer division).
     const int w = 40, h = 20, y = 10;
     struct Case {
         int k, interior, border;
     };
-    for (const Case c : {Case{0, 200, 201}, Case{1, 201, 201}, Case{-1, 200, 200}}) {
+    for (const Case c : {Case{0, 201, 201}, Case{1, 201, 201}, Case{-1, 200, 200}}) {
         for (int r = 1; r <= 4; ++r) {
             const int n = (2 * r + 1) * (2 * r + 1);
             const int border = w - r - 1;
@@ -115,27 +115,17 @@ TEST(BoxMean, RoundingRulesHoldAtHighSumsForEveryRadius)
     }
 }
 
-TEST(BoxMean, InteriorGroupsOfFourEndWhereTheSplitSays)
+TEST(BoxMean, EveryColumnOfARowRoundsAlike)
 {
-    // One row with 5 at every ninth column: each full 9-wide window (r = 4) holds one 5, so
-    // sum + n / 2 = 9 is a multiple of n = 9: interior columns give 0, border columns 1.
-    // Clipped windows at both ends also hold one 5 and give 1.
-    struct Case {
-        int w;
-        std::vector<uint8_t> expected;
-    };
-    const Case cases[] = {
-        // m = 5: interior columns 4..23.
-        {32, {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
-        // m = 0: no interior column.
-        {12, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-    };
-    for (const Case &c : cases) {
-        std::vector<uint8_t> row(c.w, 0);
-        for (int x = 0; x < c.w; x += 9) {
+    // One row with 5 at every ninth column: each full 9-wide window (r = 4) holds one 5, the
+    // mean 5 / 9 = 0.56 rounds to 1, in the vector groups (columns 4..23 for W = 32) as in
+    // the integer columns; the clipped windows at both ends hold one 5 in at most 8 pixels.
+    for (int w : {32, 12}) {
+        std::vector<uint8_t> row(w, 0);
+        for (int x = 0; x < w; x += 9) {
             row[x] = 5;
         }
-        EXPECT_EQ(meanOf(row, c.w, 1, 4), c.expected) << "W " << c.w;
+        EXPECT_EQ(meanOf(row, w, 1, 4), std::vector<uint8_t>(w, 1)) << "W " << w;
     }
 }
 

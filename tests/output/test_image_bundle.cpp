@@ -113,7 +113,8 @@ protected:
                 const size_t i = y * stride + x;
                 double d = retouchedLuma_[i] - u1[i];
                 if (!w.empty()) {
-                    d = std::floor(d * (w[i] / 16) / 16.0);
+                    // Strength k = w / 16 rounded (0..16); the weighted detail rounded half away from zero.
+                    d = std::round(d * std::floor((w[i] + 8) / 16.0) / 16.0);
                 }
                 luma[i] = static_cast<uint8_t>(std::clamp(u2[i] + d, 0.0, 255.0));
             }
@@ -265,23 +266,32 @@ TEST_F(Bundle, OutputIsTheRetouchedFramePlusTheSmallScaleChange)
     }
 }
 
+// Without a weight, or with weights of 248 and more (strength 16 of 16), a frame whose small
+// images did not change comes out as the retouch left it, byte for byte.
 TEST_F(Bundle, UnchangedSmallImagesGiveBackTheRetouchedFrame)
 {
     std::mt19937 rng(3);
-    GuardedImage src(200, 60, 208, kZEImageFormat_NV21), dst(200, 60, 208, kZEImageFormat_NV21);
-    src.plane0.fillRandom(rng);
-    src.plane1.fillRandom(rng);
-    const Bytes hostLuma = planeBytes(src.plane0);
-    runFrame(src, dst, true, [&] {
-        fillRandom(ctx_.smallInput, rng);
-        copyImage(ctx_.smallWork, ctx_.smallInput);
-    });
-    EXPECT_EQ(planeBytes(dst.plane0), retouchedLuma_);
-    EXPECT_EQ(planeBytes(dst.plane1), retouchedChroma_);
-    EXPECT_EQ(planeBytes(src.plane0), hostLuma);
+    for (bool weighted : {false, true}) {
+        SCOPED_TRACE(weighted ? "weights 248..255" : "no weight");
+        GuardedImage src(200, 60, 208, kZEImageFormat_NV21), dst(200, 60, 208, kZEImageFormat_NV21);
+        src.plane0.fillRandom(rng);
+        src.plane1.fillRandom(rng);
+        const Bytes hostLuma = planeBytes(src.plane0);
+        runFrame(src, dst, true, [&] {
+            fillRandom(ctx_.smallInput, rng);
+            copyImage(ctx_.smallWork, ctx_.smallInput);
+            if (weighted) {
+                addWeight(rng, 248, 255);
+            }
+        });
+        EXPECT_EQ(planeBytes(dst.plane0), retouchedLuma_);
+        EXPECT_EQ(planeBytes(dst.plane1), retouchedChroma_);
+        EXPECT_EQ(planeBytes(src.plane0), hostLuma);
+        bundle_.release(&ctx_);
+    }
 }
 
-TEST_F(Bundle, WeightsBelowSixteenLeaveTheUpscaledWorkImage)
+TEST_F(Bundle, WeightsBelowEightLeaveTheUpscaledWorkImage)
 {
     std::mt19937 rng(4);
     GuardedImage src(202, 46, 224, kZEImageFormat_NV21), dst(202, 46, 224, kZEImageFormat_NV21);
@@ -290,7 +300,7 @@ TEST_F(Bundle, WeightsBelowSixteenLeaveTheUpscaledWorkImage)
     runFrame(src, dst, true, [&] {
         fillRandom(ctx_.smallInput, rng);
         changeRandomly(*ctx_.smallInput, ctx_.smallWork, rng);
-        addWeight(rng, 0, 15);
+        addWeight(rng, 0, 7);
     });
     const Bytes work = upscaled(*ctx_.smallWork, dst.image, false);
     for (int y = 0; y < 46; ++y) {

@@ -15,14 +15,17 @@ namespace {
 
 constexpr size_t kGroup = 16;
 
-// (wa a + wb b) >> 8 on 16 bytes, wa + wb = 255; the high bytes of the sums are taken in
-// one unzip.
+// (wa a + wb b) / 255 rounded on 16 bytes, wa + wb = 255. For a sum x up to 255 * 255 the
+// rounded quotient is (x + 128 + ((x + 128) >> 8)) >> 8.
 #if defined(__aarch64__)
+// The rounding narrowing add gives (x + ((x + 128) >> 8) + 128) >> 8 in one instruction.
+uint8x8_t divide255(uint16x8_t x) { return vraddhn_u16(x, vrshrq_n_u16(x, 8)); }
+
 uint8x16_t weigh(uint8x16_t a, uint8x16_t b, uint8x16_t wa, uint8x16_t wb)
 {
     const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(wa), vget_low_u8(a)), vget_low_u8(wb), vget_low_u8(b));
     const uint16x8_t hi = vmlal_high_u8(vmull_high_u8(wa, a), wb, b);
-    return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+    return vcombine_u8(divide255(lo), divide255(hi));
 }
 
 // 16 pixels with the channels separated by the structure loads and merged by the store, so
@@ -47,11 +50,19 @@ uint16x8_t widen(uint8x16_t x, bool high)
     return vreinterpretq_u16_u8(high ? vzip2q_u8(x, zero) : vzip1q_u8(x, zero));
 }
 
+// x + 128 + ((x + 128) >> 8): the rounded quotient by 255 in the high byte, which one unzip
+// of two such vectors collects.
+uint8x16_t quotientInHighByte(uint16x8_t x)
+{
+    const uint16x8_t t = vaddq_u16(x, vdupq_n_u16(128));
+    return vreinterpretq_u8_u16(vsraq_n_u16(t, t, 8));
+}
+
 uint8x16_t weigh(uint8x16_t a, uint8x16_t b, uint8x16_t wa, uint8x16_t wb)
 {
     const uint16x8_t lo = vmlaq_u16(vmulq_u16(widen(wa, false), widen(a, false)), widen(wb, false), widen(b, false));
     const uint16x8_t hi = vmlaq_u16(vmulq_u16(widen(wa, true), widen(a, true)), widen(wb, true), widen(b, true));
-    return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+    return vuzp2q_u8(quotientInHighByte(lo), quotientInHighByte(hi));
 }
 
 // 16 pixels (48 bytes) blended as they lie: every byte of a pixel has the same weight, so only

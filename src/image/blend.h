@@ -1,8 +1,9 @@
 // Blends of two packed BGR pictures under an 8-bit mask (one byte per pixel, 255 fully
 // inside), per byte of each pixel with m its pixel's mask byte:
-//   inside:  out = (m A + (255 - m) B) >> 8
-//   outside: out = ((255 - m) A + m B) >> 8
-// The shift divides by 256, so a mask of 255 gives A - 1 for every byte of A above 0.
+//   inside:  out = (m A + (255 - m) B) / 255
+//   outside: out = ((255 - m) A + m B) / 255
+// each division rounded to the nearest integer (halves cannot occur), so a mask of 255 or 0
+// gives one picture exactly.
 // width x height pixels are blended (nothing when either side is below 1); out may be
 // imageA or imageB.
 #pragma once

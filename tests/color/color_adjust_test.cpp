@@ -109,8 +109,6 @@ Yuv yuvOf(std::array<uint8_t, 3> bgr)
 // there is its output; these are the results after the conversion back.
 const Yuv kGrey{128, 128, 128};
 const Yuv kLowerGrey{124, 132, 126};     // lower table: (132, 124, 122)
-const Yuv kLowerGreyLess1{123, 132, 126};  // the blends' (255 x value) >> 8: (131, 123, 121)
-const Yuv kGreyLess1{127, 128, 128};     // (127, 127, 127)
 
 class ColorAdjustTest : public ::testing::Test {
 protected:
@@ -335,8 +333,7 @@ TEST_F(ColorAdjustTest, TablesAreRebuiltOnlyWhenTheirLevelChanges)
 }
 
 // A region holds nothing from one frame to the next: after moving the colour table from
-// region 0 to region 3, only region 3 acts (a body mask of 0 keeps the picture, less the
-// blend's one level).
+// region 0 to region 3, only region 3 acts (a body mask of 0 keeps the picture exactly).
 TEST_F(ColorAdjustTest, RegionTablesDoNotCarryOverToTheNextFrame)
 {
     ImagePtr none = maskImage(0, 0);
@@ -345,7 +342,7 @@ TEST_F(ColorAdjustTest, RegionTablesDoNotCarryOverToTheNextFrame)
     EXPECT_EQ(work(), kLowerGrey);
     set(kZEzglm_colorlut_fuse_region, 3);
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(countOther(*smallWork_, 0, kW, kGreyLess1), 0) << work();
+    EXPECT_EQ(countOther(*smallWork_, 0, kW, kGrey), 0) << work();
 }
 
 // Left half of the mask 255, right half 0.
@@ -355,9 +352,9 @@ struct RegionCase {
     Yuv left, right;   // results in the two halves
 };
 const RegionCase kRegionCases[] = {
-    {1, true, kGreyLess1, kLowerGreyLess1},   // outside the body mask
-    {2, false, kGreyLess1, kLowerGreyLess1},  // outside the skin mask
-    {3, true, kLowerGreyLess1, kGreyLess1},   // inside the body mask
+    {1, true, kGrey, kLowerGrey},   // outside the body mask
+    {2, false, kGrey, kLowerGrey},  // outside the skin mask
+    {3, true, kLowerGrey, kGrey},   // inside the body mask
 };
 
 TEST_F(ColorAdjustTest, MaskedRegionsBlendInsideOrOutsideTheirMask)

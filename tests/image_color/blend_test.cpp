@@ -1,7 +1,9 @@
-// Masked blends: full and empty masks (the shift divides by 256), a half mask, aliasing of the
-// output with either input, and the vector path against the scalar reference.
+// Masked blends: full and empty masks give one picture exactly, a half mask rounds, every mask
+// value against the formula, aliasing of the output with either input, and the vector path
+// against the scalar reference.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "image/blend.h"
@@ -22,11 +24,9 @@ const BlendVariant kVariants[] = {{"inside", blendInsideMask, true},
                                   {"outside", blendOutsideMask, false},
                                   {"outside ref", blendOutsideMaskRef, false}};
 
-int minusOne(int v) { return v == 0 ? 0 : v - 1; }
-
 // A and B hold 0, 255 and many values between; 40 pixels, so the vector groups and the one-by-one tail
 // both take part.
-TEST(Blend, FullAndEmptyMasksGiveOneLevelLessOfOnePicture)
+TEST(Blend, FullAndEmptyMasksGiveOnePictureExactly)
 {
     constexpr int32_t kPixels = 40;
     GuardedBuffer a(3 * kPixels), b(3 * kPixels);
@@ -44,7 +44,7 @@ TEST(Blend, FullAndEmptyMasksGiveOneLevelLessOfOnePicture)
             // Inside: mask 255 picks A; outside: mask 0 picks A.
             const GuardedBuffer &picked = (m == 255) == v.inside ? a : b;
             for (int i = 0; i < 3 * kPixels; ++i) {
-                ASSERT_EQ(int(out.data()[i]), minusOne(picked.data()[i])) << "byte " << i;
+                ASSERT_EQ(int(out.data()[i]), int(picked.data()[i])) << "byte " << i;
             }
         }
     }
@@ -52,7 +52,7 @@ TEST(Blend, FullAndEmptyMasksGiveOneLevelLessOfOnePicture)
 
 TEST(Blend, HalfMaskWeighsTheTwoPictures)
 {
-    // m = 128: inside (128 * 255 + 127 * 0) >> 8 = 127; outside (127 * 255) >> 8 = 126.
+    // m = 128: inside 128 * 255 / 255 = 128; outside 127 * 255 / 255 = 127.
     GuardedBuffer a(3 * 16), b(3 * 16), mask(16);
     a.fill(255);
     b.fill(0);
@@ -63,7 +63,34 @@ TEST(Blend, HalfMaskWeighsTheTwoPictures)
         v.fn(a.data(), b.data(), out.data(), mask.data(), 4, 4);
         ASSERT_TRUE(out.guardsIntact());
         for (size_t i = 0; i < out.size(); ++i) {
-            ASSERT_EQ(int(out.data()[i]), v.inside ? 127 : 126) << "byte " << i;
+            ASSERT_EQ(int(out.data()[i]), v.inside ? 128 : 127) << "byte " << i;
+        }
+    }
+}
+
+// Every mask value with pairs of bytes that make the quotient land just below, on and just
+// above a half: A = 1, B = 0 at m gives round(m / 255); A = 200, B = 100 gives
+// round(100 + 100 m / 255). 256 pixels, so every mask value goes through the vector groups.
+TEST(Blend, EveryMaskValueRoundsToTheNearestLevel)
+{
+    const struct {
+        uint8_t a, b;
+    } pairs[] = {{1, 0}, {200, 100}, {255, 0}, {7, 250}};
+    GuardedBuffer mask(256);
+    for (int m = 0; m < 256; ++m) mask.data()[m] = uint8_t(m);
+    for (const auto &p : pairs) {
+        GuardedBuffer a(3 * 256), b(3 * 256);
+        a.fill(p.a);
+        b.fill(p.b);
+        for (const BlendVariant &v : kVariants) {
+            SCOPED_TRACE(testing::Message() << v.name << " A " << int(p.a) << " B " << int(p.b));
+            GuardedBuffer out(3 * 256);
+            v.fn(a.data(), b.data(), out.data(), mask.data(), 256, 1);
+            for (int m = 0; m < 256; ++m) {
+                const int wa = v.inside ? m : 255 - m;
+                const double exact = (wa * p.a + (255 - wa) * p.b) / 255.0;
+                ASSERT_EQ(int(out.data()[3 * m + 1]), int(std::lround(exact))) << "mask " << m;
+            }
         }
     }
 }

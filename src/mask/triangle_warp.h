@@ -23,7 +23,8 @@ struct TriangleWeights {
 
 // Draws every triangle (three point indices each) of the list into out, which holds the face
 // box (grey, row stride = width). templatePoints are in template pixels, facePoints in out's
-// pixels. Degenerate triangles draw nothing; spans are kept inside out.
+// pixels in fixed point (kPointFractionBits). Degenerate triangles draw nothing; spans are kept
+// inside out.
 void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, const uint32_t (*triangles)[3],
                    int32_t triangleCount, const Image *templ, Image *out);
 

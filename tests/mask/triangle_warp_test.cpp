@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mask/mask_data.h"
+#include "mask/mask_grid.h"
 #include "mask/mask_warper.h"
 #include "mask/triangle_warp.h"
 
@@ -269,10 +270,14 @@ TEST(ScanConversion, DegenerateTriangleDrawsNothing)
 TEST(TriangleWarp, TemplateOntoItsOwnLandmarksGivesTheTemplateBack)
 {
     MaskWarper warper;
-    warper.init(nullptr, false);
+    warper.init(nullptr, false, 8 * kTemplateWidth, 8 * kTemplateHeight);
     Grey out(kTemplateWidth, kTemplateHeight, kUntouched);
-    warpTriangles(warper.templatePoints(), warper.templatePoints(), kMaskTriangles, kTriangleCount,
-                  warper.modelMask(), &out.image);
+    std::vector<int32_t> facePoints(warper.templatePoints(), warper.templatePoints() + 2 * kOutlinePointCount);
+    for (int32_t &v : facePoints) {
+        v *= kPointOne;  // the face's points are in fixed point
+    }
+    warpTriangles(warper.templatePoints(), facePoints.data(), kMaskTriangles, kTriangleCount, warper.modelMask(),
+                  &out.image);
     long covered = 0, close = 0;
     double diff = 0;
     for (int y = 0; y < kTemplateHeight; ++y) {

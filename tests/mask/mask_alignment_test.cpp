@@ -125,9 +125,9 @@ TEST_P(MaskAlignment, DotsLandOnTheirLandmarksInTheSmallMask)
             const PointD want{smallOf(frame.x, f.frameWidth, maskW_), smallOf(frame.y, f.frameHeight, maskH_)};
             const PointD got = darkCentre(s->data[0], s->stride[0], s->width, s->height, want,
                                           1.6 * kDotRadius * f.scale * maskW_ / f.frameWidth);
-            // A third of a mask pixel: the warp samples the template at 1/8 scale.
-            EXPECT_NEAR(got.x, want.x, 0.35) << "shift " << shift << " dot " << k;
-            EXPECT_NEAR(got.y, want.y, 0.35) << "shift " << shift << " dot " << k;
+            // A fifth of a mask pixel (1.6 frame pixels at 8 to 1).
+            EXPECT_NEAR(got.x, want.x, 0.2) << "shift " << shift << " dot " << k;
+            EXPECT_NEAR(got.y, want.y, 0.2) << "shift " << shift << " dot " << k;
         }
     }
 }
@@ -162,8 +162,8 @@ TEST_P(MaskAlignment, DotsLandOnTheirLandmarksInTheFaceCrop)
                 const PointD want = turned(code, upright, n);
                 const PointD got =
                     darkCentre(out.pixels.data(), n, n, n, want, 1.6 * kDotRadius * f.scale * n / side);
-                EXPECT_NEAR(got.x, want.x, 2.5) << "shift " << shift << " code " << code << " dot " << k;
-                EXPECT_NEAR(got.y, want.y, 2.5) << "shift " << shift << " code " << code << " dot " << k;
+                EXPECT_NEAR(got.x, want.x, 1.5) << "shift " << shift << " code " << code << " dot " << k;
+                EXPECT_NEAR(got.y, want.y, 1.5) << "shift " << shift << " code " << code << " dot " << k;
             }
         }
     }

@@ -5,8 +5,8 @@
 // blends (the frame view at (left, top) of width x height, resized to n x n).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "image/image.h"
@@ -20,7 +20,7 @@ using namespace zelto::test;
 
 namespace {
 
-constexpr int kDotLevel = 230;   // the template outside the dots
+constexpr int kDotLevel = 230;     // the template outside the dots
 constexpr double kDotRadius = 18;  // template pixels
 // Template landmarks at the dots: inside the left eye, inside the right eye, the inner lips.
 constexpr int kDotPoints[3] = {96, 99, 89};
@@ -60,8 +60,8 @@ PointD darkCentre(const uint8_t *pixels, int stride, int width, int height, Poin
     return sw > 0 ? PointD{sx / sw, sy / sw} : PointD{-1e9, -1e9};
 }
 
-// Frame position of small pixel c of a resize from frame side f to small side m, and back:
-// the resize maps pixel centres onto pixel centres.
+// Small position of a frame position, for a resize from frame side f to small side m that maps
+// pixel centres onto pixel centres.
 double smallOf(double frame, int f, int m) { return (frame + 0.5) * m / f - 0.5; }
 
 struct Face {

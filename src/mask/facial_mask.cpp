@@ -7,7 +7,9 @@
 #include "core/log.h"
 #include "image/image.h"
 #include "image/resize.h"
+#include "mask/face_crop.h"
 #include "mask/face_regions.h"
+#include "mask/mask_grid.h"
 #include "mask/skin_mask.h"
 #include "pool/worker_pool.h"
 
@@ -52,16 +54,18 @@ std::shared_ptr<Image> copyHostMask(const Image &mask)
     return std::shared_ptr<Image>(copy, releaseImage);
 }
 
-// A view of part of an image, cut to it; width or height 0 when nothing of it is inside.
-Image viewInside(const Image &s, int32_t x, int32_t y, int32_t width, int32_t height)
+// Mask positions of a crop's pixels along one axis: crop pixel j covers frame position
+// origin + (j + 0.5) * side / count - 0.5 (the crop is the frame view resized to count pixels).
+CropAxis cropAxis(int32_t origin, int32_t side, int32_t count, float maskPerFrame)
 {
-    Image v = s;
-    x = std::min(std::max(x, 0), s.width);
-    y = std::min(std::max(y, 0), s.height);
-    v.width = std::max(std::min(width, s.width - x), 0);
-    v.height = std::max(std::min(height, s.height - y), 0);
-    v.data[0] = s.data[0] + static_cast<int64_t>(y) * s.stride[0] + x;
-    return v;
+    const float framePerCrop = static_cast<float>(side) / static_cast<float>(count);
+    return {(static_cast<float>(origin) + 0.5f * framePerCrop) * maskPerFrame - 0.5f, framePerCrop * maskPerFrame};
+}
+
+// Whether a crop of frame pixels [origin, origin + side) covers part of a frame side.
+bool overlaps(int32_t origin, int32_t side, int32_t frameSide)
+{
+    return side > 0 && origin < frameSide && int64_t{origin} + side > 0;
 }
 
 void copyRows(const Image &s, Image *out)
@@ -87,8 +91,10 @@ int FacialMask::init(int32_t width, int32_t height, PictureDump *dumper, WorkerP
         uninit();  // a second init without uninit must not leak the slots
     }
     mDumper = dumper;
-    mWarper.init(dumper, mBindiProtect);
+    mWarper.init(dumper, mBindiProtect, width, height);
     mPool = pool;
+    mFrameWidth = width;
+    mFrameHeight = height;
     mSmlWidth = width / 8;
     mSmlHeight = height / 8;
     mW16 = roundUp16(mSmlWidth);
@@ -228,9 +234,7 @@ bool FacialMask::getFaceMask(int32_t orientation, int32_t left, int32_t top, int
         return false;
     }
     if (out->width != s->width || out->height != s->height) {
-        // The crop's part of the face mask, cut to the mask.
-        const Image view = viewInside(*s, left / 8, top / 8, faceWidth / 8, faceHeight / 8);
-        if (view.width < 1 || view.height < 1) {
+        if (!overlaps(left, faceWidth, mFrameWidth) || !overlaps(top, faceHeight, mFrameHeight)) {
             return false;
         }
         const int64_t need = int64_t{out->stride[0]} * out->height;
@@ -245,7 +249,11 @@ bool FacialMask::getFaceMask(int32_t orientation, int32_t left, int32_t top, int
         mFaceMaskTmp->width = out->width;
         mFaceMaskTmp->height = out->height;
         mFaceMaskTmp->stride[0] = out->stride[0];
-        resizeGrey(&view, mFaceMaskTmp, 0, mFaceMaskTmp->height);
+        // Each crop pixel takes the mask where it lies on the frame, not a cut at whole mask
+        // pixels: the face mask stays on the features whatever the crop's edges are.
+        const MaskGrid grid = MaskGrid::between(mFrameWidth, mFrameHeight, s->width, s->height);
+        sampleMaskCrop(*s, cropAxis(left, faceWidth, out->width, grid.scaleX),
+                       cropAxis(top, faceHeight, out->height, grid.scaleY), mFaceMaskTmp);
         s = mFaceMaskTmp;
     }
     switch (orientation) {

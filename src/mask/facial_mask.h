@@ -66,6 +66,8 @@ private:
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;
     MaskWarper mWarper;
+    int32_t mFrameWidth = 0;
+    int32_t mFrameHeight = 0;
     int32_t mSmlWidth = 0;
     int32_t mSmlHeight = 0;
     int32_t mW16 = 0;

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "image/image.h"
 #include "mask/mask_data.h"
+#include "mask/mask_grid.h"
 #include "mask/triangle_warp.h"
 
 namespace zelto {
@@ -20,6 +21,9 @@ constexpr double kHalfPi = 1.57079632679489661923;
 constexpr float kCornerLimit = 1.0e9f;
 
 int32_t *newPoints(int32_t count) { return new (std::nothrow) int32_t[2 * count]; }
+
+// The pixel that a fixed-point coordinate rounds to (halves up).
+int32_t pixelOf(int32_t fixed) { return (fixed + kPointOne / 2) >> kPointFractionBits; }
 
 // Sum of the four points' coordinates divided by 4, toward zero.
 void centreOf(const int32_t *p, const int (&idx)[4], int32_t &x, int32_t &y)
@@ -196,9 +200,11 @@ void mergeFaceMask(const Image &warped, const int32_t pos[2], Image *faceMaskAll
     }
 }
 
-void MaskWarper::init(PictureDump *dumper, bool bindiProtect)
+void MaskWarper::init(PictureDump *dumper, bool bindiProtect, int32_t frameWidth, int32_t frameHeight)
 {
     mDumper = dumper;
+    mFrameWidth = frameWidth;
+    mFrameHeight = frameHeight;
     mModelMask = createImage(kTemplateWidth, kTemplateHeight, kTemplateWidth, kZEImageFormat_GRAY);
     if (mModelMask == nullptr) {
         GLM_LOGE("Invalid param, checkmModelMask != nullptrfailed");
@@ -277,6 +283,11 @@ bool MaskWarper::createWarpedMaskByTriSeries(int32_t *facePoints, int32_t maskWi
             maxY = std::max(maxY, y);
         }
     }
+    // The box in whole pixels: the pixels that the outermost points round to.
+    minX = pixelOf(minX);
+    minY = pixelOf(minY);
+    maxX = pixelOf(maxX);
+    maxY = pixelOf(maxY);
     // A box is never larger than the mask, whatever the landmarks: its far edges are pulled in.
     maxX = std::min(maxX, minX + maskWidth - 1);
     maxY = std::min(maxY, minY + maskHeight - 1);
@@ -296,8 +307,8 @@ bool MaskWarper::createWarpedMaskByTriSeries(int32_t *facePoints, int32_t maskWi
     pos[0] = minX;
     pos[1] = minY;
     for (int32_t i = 0; i < kOutlinePointCount; ++i) {
-        facePoints[2 * i] -= minX;
-        facePoints[2 * i + 1] -= minY;
+        facePoints[2 * i] -= minX * kPointOne;
+        facePoints[2 * i + 1] -= minY * kPointOne;
     }
     warpTriangles(mTemplatePoints.get(), facePoints, mTriangles, mTriangleCount, mModelMask, &out);
     return true;
@@ -317,8 +328,11 @@ int MaskWarper::warpFaceMasks(const FaceOutline *faceOutline, Image *skinMask, I
     // A negative face count (detector garbage) warps nothing, like a wrong point count.
     const int32_t faces =
         perFace == kLandmarkCount ? std::clamp(faceOutline->i32FacesNum, 0, kMaxWarpFaces) : 0;
+    // Each landmark goes to its place on the mask's pixel grid, in fixed point.
+    const MaskGrid grid = MaskGrid::between(mFrameWidth, mFrameHeight, faceMaskAll->width, faceMaskAll->height);
     for (int32_t i = 0; i < 2 * faces * perFace; ++i) {
-        mScaledPoints[i] = static_cast<int32_t>((static_cast<float>(faceOutline->ppOutlines[i]) + 4.0f) * 0.125f);
+        const float v = static_cast<float>(faceOutline->ppOutlines[i]);
+        mScaledPoints[i] = toPointFixed(i % 2 == 0 ? grid.maskX(v) : grid.maskY(v));
     }
     clearMask(faceMaskAll);
     if (faces == 0) {

@@ -30,16 +30,19 @@ void mergeFaceMask(const Image &warped, const int32_t pos[2], Image *faceMaskAll
 class MaskWarper {
 public:
     // Copies the chosen template, hands it to the dump as "orgMask" and extends its landmarks.
-    void init(PictureDump *dumper, bool bindiProtect);
+    // The frame's sides place the host's landmarks on the masks' pixel grid.
+    void init(PictureDump *dumper, bool bindiProtect, int32_t frameWidth, int32_t frameHeight);
     // The warp buffer: a mask's worth of bytes, enough for any face box (boxes are cut to it).
     bool reserveWarpBuffer(int32_t bytes);
     void release();
 
-    // Builds faceMaskAll from the host's outline; 0, or 3 when a check fails.
+    // Builds faceMaskAll, whose pixels cover the whole frame, from the host's outline (frame
+    // pixels); 0, or 3 when a check fails.
     int warpFaceMasks(const FaceOutline *faceOutline, Image *skinMask, Image *faceMaskAll);
 
-    // Warps the template onto one face outline (107 points, moved in place so that the box
-    // starts at 0, 0); the box is cut to maskWidth x maskHeight. False without a buffer.
+    // Warps the template onto one face outline (107 points in mask pixels, fixed point, moved
+    // in place so that the box starts at 0, 0); the box is cut to maskWidth x maskHeight.
+    // False without a buffer.
     bool createWarpedMaskByTriSeries(int32_t *facePoints, int32_t maskWidth, int32_t maskHeight,
                                      uint8_t fill, Image &out, int32_t pos[2]);
 
@@ -49,6 +52,8 @@ public:
 
 private:
     PictureDump *mDumper = nullptr;
+    int32_t mFrameWidth = 0;
+    int32_t mFrameHeight = 0;
     Image *mModelMask = nullptr;
     const uint32_t (*mTriangles)[3] = nullptr;
     int32_t mTriangleCount = 0;

@@ -98,12 +98,14 @@ void shortSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, co
     }
 }
 
+// Sampled at the pixel position like the other spans: at a pixel's corner (x + 0.5, y + 0.5)
+// these rows would show the template half a pixel up and to the left of the rest.
 void mediumSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, const PointF tri[3],
                 const Image *t, uint8_t *dst)
 {
-    const float y = static_cast<float>(row) + 0.5f;
-    const float xFirst = static_cast<float>(x0) + 0.5f;
-    const float xLast = static_cast<float>(x1) + 0.5f;
+    const float y = static_cast<float>(row);
+    const float xFirst = static_cast<float>(x0);
+    const float xLast = static_cast<float>(x1);
     const Sample first = templatePos(w, tri, xFirst, y);
     const Sample next = templatePos(w, tri, xFirst + 1.0f, y);
     const float stepX = next.sx - first.sx;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mask/mask_grid.h"
 #include "mask/triangle_warp.h"
 
 namespace zelto {
@@ -128,7 +129,8 @@ void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, con
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = triangles[n][k];
             s[k] = {static_cast<float>(templatePoints[2 * i]), static_cast<float>(templatePoints[2 * i + 1])};
-            d[k] = {static_cast<float>(facePoints[2 * i]), static_cast<float>(facePoints[2 * i + 1])};
+            d[k] = {static_cast<float>(facePoints[2 * i]) / kPointOne,
+                    static_cast<float>(facePoints[2 * i + 1]) / kPointOne};
         }
         warpTriangle(d, s, templ, out);
     }

@@ -23,7 +23,8 @@ struct TriangleWeights {
 
 // Draws every triangle (three point indices each) of the list into out, which holds the face
 // box (grey, row stride = width). templatePoints are in template pixels, facePoints in out's
-// pixels. Degenerate triangles draw nothing; spans are kept inside out.
+// pixels in fixed point (kPointFractionBits). Degenerate triangles draw nothing; spans are kept
+// inside out.
 void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, const uint32_t (*triangles)[3],
                    int32_t triangleCount, const Image *templ, Image *out);
 
@@ -31,12 +32,12 @@ void warpTriangles(const int32_t *templatePoints, const int32_t *facePoints, con
 // template pixels.
 void warpTriangle(const PointF face[3], const PointF tmpl[3], const Image *templ, Image *out);
 
-// Samples the columns x0..x1 of one row of a triangle. Spans of 1 to 3 pixels sample at the
-// pixel position and skip positions outside the template; 4 to 11 pixels sample at pixel
-// centres with the template position clamped and skip end pixels outside the triangle; 12 or
-// more pixels sample the first pixel clamped, then groups of 8 and the pixels after them in
-// 12-bit fixed point with 7-bit bilinear weights, and the last pixel if it lies inside the
-// triangle.
+// Samples the columns x0..x1 of one row of a triangle, each pixel at its own position (pixel
+// (x, y) is the point (x, y), in the face box as in the template). Spans of 1 to 3 pixels skip
+// positions outside the template; 4 to 11 pixels clamp the template position and skip end
+// pixels outside the triangle; 12 or more pixels sample the first pixel clamped, then groups
+// of 8 and the pixels after them in 12-bit fixed point with 7-bit bilinear weights, and the
+// last pixel if it lies inside the triangle.
 void fillSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, const PointF tri[3],
               const Image *templ, Image *out);
 

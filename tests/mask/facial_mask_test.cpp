@@ -2,6 +2,7 @@
 // skin and face mask accessors, and the per-frame skin mask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -301,7 +302,7 @@ TEST_F(SkinFrameTest, WithoutNeedTheSkinMaskStaysButTheFaceMaskIsBuilt)
     EXPECT_EQ(pixelsOf(mask_.slot(MASK_SKIN_FROM_SKINLUT)), skin);
     Grey expected(48, 32);
     MaskWarper w;
-    w.init(nullptr, false);
+    w.init(nullptr, false, 320, 240);
     w.reserveWarpBuffer(48 * 32);
     w.warpFaceMasks(&moved.outline, nullptr, &expected.image);
     w.release();
@@ -330,14 +331,26 @@ TEST_F(SkinFrameTest, FaceMaskCutScaledAndTurned)
 {
     mask_.updateFaceRoi(src_, &info_);
     mask_.calcSkinMask(&ctx_, &outline_.outline, false);
+    // A ramp in the 48 x 32 face mask: bilinear sampling gives it back exactly (up to the
+    // rounding), so every crop pixel shows the mask position it sampled.
     const Image *s = mask_.slot(MASK_FACE_FROM_WARP);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            s->data[0][y * s->stride[0] + x] = uint8_t(3 * x + 3 * y);
+        }
+    }
     auto sAt = [s](int x, int y) { return s->data[0][y * s->stride[0] + x]; };
-
-    // A crop of 128 x 128 frame pixels at (96, 40): 16 x 16 of the mask from (12, 5).
-    Grey out(16, 16, 1);
+    // Crop pixel j of n covers frame position left + (j + 0.5) * side / n - 0.5, which is mask
+    // position (that + 0.5) * 48 / 320 - 0.5 across and (that + 0.5) * 32 / 240 - 0.5 down,
+    // held inside the mask.
+    auto ramp = [](int left, int top, int side, int n, double j, double k) {
+        const double c = std::clamp((left + (j + 0.5) * side / n) * 48 / 320 - 0.5, 0.0, 47.0);
+        const double r = std::clamp((top + (k + 0.5) * side / n) * 32 / 240 - 0.5, 0.0, 31.0);
+        return 3 * c + 3 * r;
+    };
     struct TurnCase {
         int32_t code;
-        int (*sx)(int x, int y);
+        int (*sx)(int x, int y);  // upright crop pixel shown at output pixel (x, y)
         int (*sy)(int x, int y);
     };
     const TurnCase cases[] = {
@@ -347,22 +360,38 @@ TEST_F(SkinFrameTest, FaceMaskCutScaledAndTurned)
         {2, [](int, int y) { return y; }, [](int x, int) { return 15 - x; }},
         {1, [](int, int y) { return 15 - y; }, [](int x, int) { return x; }},
     };
-    for (const TurnCase &c : cases) {
-        ASSERT_TRUE(mask_.getFaceMask(c.code, 96, 40, 128, 128, &out.image, 0));
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                ASSERT_EQ(out.at(x, y), sAt(12 + c.sx(x, y), 5 + c.sy(x, y))) << c.code << " " << x << "," << y;
+    // A crop of 128 x 128 frame pixels inside the frame, and one over its top left corner.
+    const int crops[2][2] = {{96, 40}, {-40, -24}};
+    Grey out(16, 16, 1);
+    for (const auto &crop : crops) {
+        for (const TurnCase &c : cases) {
+            ASSERT_TRUE(mask_.getFaceMask(c.code, crop[0], crop[1], 128, 128, &out.image, 0));
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    ASSERT_NEAR(out.at(x, y), ramp(crop[0], crop[1], 128, 16, c.sx(x, y), c.sy(x, y)), 1.0)
+                        << c.code << " " << x << "," << y;
+                }
             }
         }
     }
+    // By hand: upright pixel (0, 0) of the first crop is frame position (99.5, 43.5), mask
+    // position (14.5, 5.37), value 3 (14.5 + 5.37) = 59.6; the corner of the second is the
+    // mask's first pixel, value 0.
+    ASSERT_TRUE(mask_.getFaceMask(0, 96, 40, 128, 128, &out.image, 0));
+    EXPECT_EQ(out.at(0, 0), 60);
+    ASSERT_TRUE(mask_.getFaceMask(0, -40, -24, 128, 128, &out.image, 0));
+    EXPECT_EQ(out.at(0, 0), 0);
+
     // An output of the mask's own size takes the whole mask, turned.
     Grey whole(48, 32, 1);
     ASSERT_TRUE(mask_.getFaceMask(3, 0, 0, 0, 0, &whole.image, 0));
     EXPECT_EQ(whole.at(0, 0), sAt(47, 31));
     EXPECT_EQ(whole.at(20, 7), sAt(27, 24));
-    // A crop outside the mask or no output: false, nothing written.
+    // A crop outside the frame, an empty crop or no output: false, nothing written.
     Grey untouched(16, 16, 1);
     EXPECT_FALSE(mask_.getFaceMask(0, 4000, 40, 128, 128, &untouched.image, 0));
+    EXPECT_FALSE(mask_.getFaceMask(0, -128, 40, 128, 128, &untouched.image, 0));
+    EXPECT_FALSE(mask_.getFaceMask(0, 96, 40, 0, 128, &untouched.image, 0));
     EXPECT_FALSE(mask_.getFaceMask(0, 96, 40, 128, 128, nullptr, 0));
     EXPECT_EQ(untouched.pixels, Grey(16, 16, 1).pixels);
 }

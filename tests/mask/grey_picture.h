@@ -46,7 +46,9 @@ inline Box nonZeroBox(const Grey &m)
 }
 
 // Frame-pixel landmarks of faces: the template's landmarks, halved, with their 1/8-scale
-// place at (x, y), times 8 plus a frame offset (3 rounds down at 1/8 scale, 4 up).
+// place at (x, y), times 8 plus a frame offset. On a frame of 8 times the mask's sides mask
+// pixel t stands for frame position 8 t + 3.5, so the default offset of 3 puts the landmarks
+// a sixteenth of a mask pixel left of and above the pixel centres.
 struct HostOutline {
     std::vector<int32_t> points;
     FaceOutline outline{};

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int32_t kMaskW = 240;
 constexpr int32_t kMaskH = 144;
+// A frame whose sides go exactly 8 to 1 onto the mask's.
+constexpr int32_t kFrameW = 8 * kMaskW;
+constexpr int32_t kFrameH = 8 * kMaskH;
 
 struct DumpRecord : PictureDump {
     std::string name;
@@ -44,7 +47,7 @@ protected:
     {
         setLogLevel(3);
         clearLog();
-        warper_.init(nullptr, false);
+        warper_.init(nullptr, false, kFrameW, kFrameH);
         ASSERT_TRUE(warper_.reserveWarpBuffer(kMaskW * kMaskH));
     }
     void TearDown() override
@@ -68,7 +71,7 @@ TEST(MaskWarperInit, ChosenTemplateDumpAndTemplateOutline)
         clearLog();
         DumpRecord dump;
         MaskWarper w;
-        w.init(&dump, bindi);
+        w.init(&dump, bindi, kFrameW, kFrameH);
         const uint8_t *expected = bindi ? kBindiMask : kNormalMask;
         ASSERT_NE(w.modelMask(), nullptr);
         EXPECT_EQ(std::memcmp(w.modelMask()->data[0], expected, sizeof(kNormalMask)), 0);
@@ -190,7 +193,13 @@ TEST_F(WarperTest, BoxPastTheRightEdgeIsCutWithItsMessage)
 {
     HostOutline o;
     o.addFace(200, 20);  // box from about 216 to 284
-    const Grey wide = warp(o, 320, kMaskH);
+    // The same face on a mask wide enough for it: a frame as much wider.
+    MaskWarper wider;
+    wider.init(nullptr, false, 8 * 320, kFrameH);
+    ASSERT_TRUE(wider.reserveWarpBuffer(320 * kMaskH));
+    Grey wide(320, kMaskH, 77);
+    ASSERT_EQ(wider.warpFaceMasks(&o.outline, nullptr, &wide.image), 0);
+    wider.release();
     clearLog();
     const Grey mask = warp(o);
     bool logged = false;
@@ -223,19 +232,37 @@ TEST_F(WarperTest, ForeheadCornersAboveTheTopAreLeftOutOfTheBox)
     EXPECT_GE(mask.at(50 + 65 / 2, -20 + 128 / 2), 240);  // the cheek where it belongs
 }
 
-TEST_F(WarperTest, LandmarksRoundToTheNearestEighthHalvesUp)
+TEST_F(WarperTest, LandmarksKeepTheirPlaceBetweenMaskPixels)
 {
-    // Frame x 8 t + 3 becomes t (11 -> 1), 8 t + 4 becomes t + 1 (12 -> 2): the whole mask
-    // moves one column right and one row down.
-    HostOutline down, up;
-    down.addFace(50, 20, 3);
-    up.addFace(50, 20, 4);
-    const Grey a = warp(down), b = warp(up);
+    // 8 frame pixels are one mask pixel: the whole mask moves one column right and one row
+    // down, byte for byte.
+    HostOutline base, moved, half;
+    base.addFace(50, 20, 1);
+    moved.addFace(51, 21, 1);
+    const Grey a = warp(base), b = warp(moved);
+    int differ = 0;
     for (int y = 0; y + 1 < kMaskH; ++y) {
         for (int x = 0; x + 1 < kMaskW; ++x) {
-            ASSERT_EQ(b.at(x + 1, y + 1), a.at(x, y)) << x << "," << y;
+            differ += b.at(x + 1, y + 1) != a.at(x, y);
         }
     }
+    EXPECT_EQ(differ, 0);
+    // 4 frame pixels are half a mask pixel: not rounded away to the same mask, nor to the
+    // mask one pixel over.
+    half.addFace(50, 20, 5);
+    const Grey c = warp(half);
+    int sameAsBase = 0, sameAsMoved = 0, inFace = 0;
+    for (int y = 0; y + 1 < kMaskH; ++y) {
+        for (int x = 0; x + 1 < kMaskW; ++x) {
+            if (a.at(x, y) != 0) {
+                ++inFace;
+                sameAsBase += c.at(x, y) == a.at(x, y);
+                sameAsMoved += c.at(x + 1, y + 1) == a.at(x, y);
+            }
+        }
+    }
+    EXPECT_LT(sameAsBase, inFace * 9 / 10);
+    EXPECT_LT(sameAsMoved, inFace * 9 / 10);
 }
 
 TEST_F(WarperTest, UnusableOutlinesAreSkipped)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mask/mask_data.h"
+#include "mask/mask_grid.h"
 #include "mask/mask_warper.h"
 #include "mask/triangle_warp.h"
 
@@ -89,16 +90,17 @@ TEST_P(SpanTest, ShortSpanOnTheLastTemplateRowCopiesThePixel)
     EXPECT_EQ(out_.at(3, 3), 10 * 2 + 11);
 }
 
-TEST_P(SpanTest, MediumSpanSamplesPixelCentresClampedIntoTheTemplate)
+TEST_P(SpanTest, MediumSpanSamplesAtThePixelClampedIntoTheTemplate)
 {
     PointF tri[3];
     shifted(-4.75f, 0.25f, tri);
-    fill(1, 2, 8, tri);  // centres at sx = x - 4.25, sy = 1.75
-    // Columns 2 to 4 fall left of the template: clamped to column 0, value trunc(1.75).
+    fill(1, 2, 8, tri);  // sx = x - 4.75, sy = 1.25, as the short and long spans sample
+    // Columns 2 to 4 fall left of the template: clamped to column 0, value trunc(1.25).
     EXPECT_EQ(out_.at(2, 1), 1);
     EXPECT_EQ(out_.at(4, 1), 1);
-    EXPECT_EQ(out_.at(5, 1), 9);   // sx 0.75: 7.5 + 1.75
-    EXPECT_EQ(out_.at(8, 1), 39);  // sx 3.75: 37.5 + 1.75
+    EXPECT_EQ(out_.at(5, 1), 3);   // sx 0.25: 2.5 + 1.25
+    EXPECT_EQ(out_.at(6, 1), 13);  // sx 1.25: 12.5 + 1.25
+    EXPECT_EQ(out_.at(8, 1), 33);  // sx 3.25: 32.5 + 1.25
     EXPECT_EQ(out_.at(1, 1), kUntouched);
     EXPECT_EQ(out_.at(9, 1), kUntouched);
 }
@@ -110,7 +112,7 @@ TEST_P(SpanTest, MediumSpanEndPixelsOutsideTheTriangleAreNotWritten)
     // A triangle whose left edge lies at x = 3 (w1 = (x - 3) / 64); the span starts left of it.
     const TriangleWeights w{1.0f / 64, 0, -3.0f / 64, 0, 1.0f / 64, 0};
     (GetParam() ? fillSpan : fillSpanRef)(2, 1, 8, w, tri, &templ_.image, &out_.image);
-    EXPECT_EQ(out_.at(1, 2), kUntouched);  // centre 1.5: w1 < 0
+    EXPECT_EQ(out_.at(1, 2), kUntouched);  // x 1: w1 < 0
     EXPECT_NE(out_.at(2, 2), kUntouched);  // middle pixels are not tested
     EXPECT_NE(out_.at(8, 2), kUntouched);
 }
@@ -269,10 +271,14 @@ TEST(ScanConversion, DegenerateTriangleDrawsNothing)
 TEST(TriangleWarp, TemplateOntoItsOwnLandmarksGivesTheTemplateBack)
 {
     MaskWarper warper;
-    warper.init(nullptr, false);
+    warper.init(nullptr, false, 8 * kTemplateWidth, 8 * kTemplateHeight);
     Grey out(kTemplateWidth, kTemplateHeight, kUntouched);
-    warpTriangles(warper.templatePoints(), warper.templatePoints(), kMaskTriangles, kTriangleCount,
-                  warper.modelMask(), &out.image);
+    std::vector<int32_t> facePoints(warper.templatePoints(), warper.templatePoints() + 2 * kOutlinePointCount);
+    for (int32_t &v : facePoints) {
+        v *= kPointOne;  // the face's points are in fixed point
+    }
+    warpTriangles(warper.templatePoints(), facePoints.data(), kMaskTriangles, kTriangleCount, warper.modelMask(),
+                  &out.image);
     long covered = 0, close = 0;
     double diff = 0;
     for (int y = 0; y < kTemplateHeight; ++y) {
@@ -286,11 +292,13 @@ TEST(TriangleWarp, TemplateOntoItsOwnLandmarksGivesTheTemplateBack)
             diff += d;
         }
     }
-    // The box of the four corners, about 133 x 167 pixels, is covered; spans of 4 to 11
-    // pixels sample at pixel centres, half a pixel off, so sharp edges differ a little.
+    // The box of the four corners, about 133 x 167 pixels, is covered, and every span samples
+    // the template where it lies: all but rounding and the 7-bit weights of the long spans
+    // gives the template back (half a pixel off on some rows, the mean difference would be
+    // about 1.6 and a tenth of the pixels more than 8 off).
     EXPECT_GT(covered, 125 * 160);
-    EXPECT_LT(diff / covered, 2.5);
-    EXPECT_GT(double(close) / covered, 0.9);
+    EXPECT_LT(diff / covered, 0.3);
+    EXPECT_GT(double(close) / covered, 0.99);
     warper.release();
 }
 

@@ -17,6 +17,21 @@ namespace {
 // Sides of the library's 1/8-scale masks: the frame's sides / 8, rounded up to 16.
 int maskSide(int frameSide) { return static_cast<int>(std::ceil((frameSide / 8) * 0.0625f)) * 16; }
 
+// The side of the retouch network's input for the first model.
+constexpr int kCropSide = 256;
+
+// A grey Image record on a cv::Mat's pixels.
+Image greyOf(cv::Mat &m)
+{
+    Image image{};
+    image.format = kZEImageFormat_GRAY;
+    image.width = m.cols;
+    image.height = m.rows;
+    image.data[0] = m.data;
+    image.stride[0] = static_cast<int32_t>(m.step[0]);
+    return image;
+}
+
 }  // namespace
 
 cv::Mat libraryFaceMask(int width, int height, bool bindiProtect, HostFaces *faces)
@@ -41,21 +56,33 @@ cv::Mat libraryFaceMask(int width, int height, bool bindiProtect, HostFaces *fac
 
     const int maskWidth = maskSide(width), maskHeight = maskSide(height);
     cv::Mat small(maskHeight, maskWidth, CV_8UC1, cv::Scalar(0));
-    Image out{};
-    out.format = kZEImageFormat_GRAY;
-    out.width = maskWidth;
-    out.height = maskHeight;
-    out.data[0] = small.data;
-    out.stride[0] = maskWidth;
-    const bool got = mask.getFaceMask(0, 0, 0, width, height, &out, 0);
-    mask.uninit();
-    if (!got) return cv::Mat();
-
-    // Mask pixel (c, r) stands for frame pixel (8c, 8r).
+    Image smallImage = greyOf(small);
+    const bool got = mask.getFaceMask(0, 0, 0, width, height, &smallImage, 0);
+    if (!got) {
+        mask.uninit();
+        return cv::Mat();
+    }
+    // The mask's pixels are the working images' pixels: the whole frame resized to the mask's
+    // sides, pixel centres onto pixel centres, as a linear resize back to the frame maps them.
     cv::Mat full;
-    const cv::Matx23d toMask(0.125, 0, 0, 0, 0.125, 0);
-    cv::warpAffine(small, full, toMask, cv::Size(width, height), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
+    cv::resize(small, full, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    // Inside each face region, the face mask that the retouch blends: the region's cut of the
+    // mask at the network's size, spread back over the region the same way.
+    zelto::FaceRoi roi;
+    mask.getFaceRoi(&roi);
+    for (int i = 0; i < roi.faceNum; ++i) {
+        const FaceRect &r = roi.rects[i];
+        const int w = (r.right - r.left) / 8 * 8, h = (r.bottom - r.top) / 8 * 8;
+        if (w < 8 || h < 8) continue;
+        cv::Mat crop(kCropSide, kCropSide, CV_8UC1, cv::Scalar(0));
+        Image cropImage = greyOf(crop);
+        if (!mask.getFaceMask(0, r.left, r.top, w, h, &cropImage, i)) continue;
+        cv::Mat region;
+        cv::resize(crop, region, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+        const cv::Rect inside = cv::Rect(r.left, r.top, w, h) & cv::Rect(0, 0, width, height);
+        region(inside - cv::Point(r.left, r.top)).copyTo(full(inside));
+    }
+    mask.uninit();
     return full;
 }
 

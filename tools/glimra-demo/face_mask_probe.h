@@ -1,7 +1,8 @@
 // The library's own face mask for a set of faces, for the overlay picture. The public
 // interface does not hand masks out, so the tool runs the library's mask module (linked from
 // the same objects as the shared library) on the same frame size and outline: what it
-// returns is the 1/8-scale face mask that the retouch of that frame is limited by.
+// returns is the 1/8-scale face mask spread over the frame, and inside each face region the
+// cut of it that the retouch of that face is limited by.
 #pragma once
 
 #include <opencv2/core/mat.hpp>

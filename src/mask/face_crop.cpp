@@ -1,0 +1,81 @@
+#include "mask/face_crop.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelto {
+namespace {
+
+// The two mask pixels around a position and the 8-bit weight of the second one.
+struct Tap {
+    int32_t first;
+    int32_t second;
+    int32_t weight;
+};
+
+Tap tapAt(float position, int32_t size)
+{
+    const float p = std::min(std::max(position, 0.0f), static_cast<float>(size - 1));
+    const int32_t first = static_cast<int32_t>(p);
+    const int32_t weight = static_cast<int32_t>((p - static_cast<float>(first)) * 256.0f + 0.5f);
+    return {first, std::min(first + 1, size - 1), weight};
+}
+
+// One mask row interpolated at the block's columns: 256 times the value, not rounded.
+void interpolateRow(const uint8_t *row, const Tap *columns, int32_t count, uint16_t *h)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const Tap &t = columns[i];
+        h[i] = static_cast<uint16_t>((256 - t.weight) * row[t.first] + t.weight * row[t.second]);
+    }
+}
+
+}  // namespace
+
+void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
+{
+    if (mask.width < 1 || mask.height < 1) {
+        return;
+    }
+    // The columns go in blocks, on the stack: the block's taps are worked out once, and each
+    // mask row that the block's rows blend is interpolated once.
+    constexpr int32_t kBlock = 64;
+    Tap columns[kBlock];
+    uint16_t upper[kBlock];
+    uint16_t lower[kBlock];
+    for (int32_t first = 0; first < out->width; first += kBlock) {
+        const int32_t count = std::min(kBlock, out->width - first);
+        for (int32_t i = 0; i < count; ++i) {
+            columns[i] = tapAt(x.start + static_cast<float>(first + i) * x.step, mask.width);
+        }
+        int32_t upperRow = -1;
+        int32_t lowerRow = -1;
+        for (int32_t r = 0; r < out->height; ++r) {
+            const Tap ty = tapAt(y.start + static_cast<float>(r) * y.step, mask.height);
+            if (ty.first != upperRow) {
+                if (ty.first == lowerRow) {
+                    std::copy(lower, lower + count, upper);
+                } else {
+                    interpolateRow(mask.data[0] + static_cast<int64_t>(ty.first) * mask.stride[0], columns, count,
+                                   upper);
+                }
+                upperRow = ty.first;
+            }
+            if (ty.second != lowerRow) {
+                interpolateRow(mask.data[0] + static_cast<int64_t>(ty.second) * mask.stride[0], columns, count,
+                               lower);
+                lowerRow = ty.second;
+            }
+            // Blended on the stack, where no store can alias the interpolated rows.
+            uint8_t blended[kBlock];
+            const int32_t wy = ty.weight;
+            for (int32_t i = 0; i < count; ++i) {
+                blended[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
+            }
+            std::memcpy(out->data[0] + static_cast<int64_t>(r) * out->stride[0] + first, blended,
+                        static_cast<size_t>(count));
+        }
+    }
+}
+
+}  // namespace zelto

@@ -26,6 +26,9 @@ const PortraitSource kSources[] = {
     {"astronaut", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 1.0, 0},
     // The face is only about 37 pixels wide; twice the picture gives the patches some pixels.
     {"messi5", kExamples + "messi5.jpg", -1, 2.0, 0},
+    // The same portrait enlarged to the face size of a close preview frame (a 300-pixel face):
+    // its crop is larger than the network's side, so the detail add-back of the retouch acts.
+    {"astronaut3x", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 3.0, 0},
     {"megamind90", kExamples + "Megamind.avi", 90, 1.0, 0},
     {"megamind215", kExamples + "Megamind.avi", 215, 1.0, 0},
 };

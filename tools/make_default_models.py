@@ -76,6 +76,8 @@ from onnx import TensorProto, helper, numpy_helper
 # around which detail stops counting as texture: a standard deviation of about 13 grey levels.
 NETWORKS = {"model01": (256, 2), "model02": (192, 2)}
 EPS = 0.05
+BOOST = 2.0
+TEXTURE = 10.0 / 255
 SPREAD = 1
 PASSES = 2
 OPSET = 11
@@ -150,7 +152,33 @@ def smoothing_pass(g, y, radius):
     neg_inv = g.op("Reciprocal", [g.op("Add", [neg_cube, g.const("c", [-eps6])])])  # -R
     terms = g.op("Concat", [neg_inv, g.op("Mul", [mean, neg_inv])], axis=1)
     boxed = g.box(terms, SPREAD, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
-    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS)
+    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS), neg_v
+
+
+def boost_map(g, neg_v):
+    """-H = -(BOOST - 1) box_s(v^2 / (v^2 + t^4)) from the negated first-pass variance."""
+    t4 = TEXTURE ** 4
+    rec = g.op("Reciprocal", [g.op("Add", [g.op("Mul", [neg_v, neg_v]), g.const("c", [t4])])])
+    return g.box(rec, SPREAD, [(BOOST - 1) * t4], [1 - BOOST])
+
+
+def scale(g, x, weight, bias):
+    """weight * x + bias on one channel, as a 1 x 1 convolution."""
+    return g.op("Conv", [x, g.const("w", np.full((1, 1, 1, 1), weight)), g.const("b", [bias])],
+                kernel_shape=[1, 1])
+
+
+def extrapolate(g, gain, offset, neg_h):
+    """The map of x + (1 + H u^2) (A x + B - x), u = 1 - A: A - H u^3 and (1 + H u^2) B."""
+    u = scale(g, gain, -1.0, 1.0)
+    neg_hu2 = g.op("Mul", [neg_h, g.op("Mul", [u, u])])
+    return (g.op("Sum", [gain, g.op("Mul", [neg_hu2, u])]),
+            g.op("Mul", [scale(g, neg_hu2, -1.0, 1.0), offset]))
+
+
+def clip(g, x, out):
+    """x clipped to 0..1: HardSigmoid with slope 1 and offset 0 (OpenCV 4.6 reads no Clip-11)."""
+    return g.op("HardSigmoid", [x], out=out, alpha=1.0, beta=0.0)
 
 
 def build(side, radius):
@@ -165,21 +193,23 @@ def build(side, radius):
     y = g.op("Pad", [half, g.const("p", [0, 0, margin, margin] * 2, np.int64)], mode="reflect")
     gain = offset = None
     for p in range(PASSES):
-        a, b = smoothing_pass(g, y, radius)
+        a, b, nv = smoothing_pass(g, y, radius)
         if gain is None:
+            first_neg_v = nv
             gain, offset = a, b
         else:
             gain, offset = g.crop(gain, shrink), g.crop(offset, shrink)
             gain, offset = g.op("Mul", [a, gain]), g.op("Sum", [g.op("Mul", [a, offset]), b])
         if p + 1 < PASSES:
             y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
+    gain, offset = extrapolate(g, gain, offset, g.crop(boost_map(g, first_neg_v), radius + SPREAD))
     roi, scales = g.const("roi", []), g.const("scales", [1, 1, 2, 2])
 
     def up(t):
         return g.op("Resize", [t, roi, scales], mode="linear",
                     coordinate_transformation_mode="half_pixel")
 
-    g.op("Sum", [g.op("Mul", [up(gain), x]), up(offset)], out="output")
+    clip(g, g.op("Sum", [g.op("Mul", [up(gain), x]), up(offset)]), "output")
     shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",

@@ -140,9 +140,10 @@ class Graph:
         return self.slice(x, [first], [last], [1])
 
 
-def smoothing_pass(g, y, radius):
+def smoothing_pass(g, y, radius, extra=None):
     """box_s(a) (one channel) and box_s(b) (three) of one pass on y, 2 (r + s) smaller on
-    each axis."""
+    each axis, and -v, the negated variance (2 r smaller). extra = (channel, gain, bias): one
+    more channel of the size of the pass's statistics, boxed with them and returned third."""
     mean = g.box(y, radius, [1.0] * CHANNELS)
     neg_sq_mean = g.box(g.op("Mul", [y, y]), radius, [-1.0] * CHANNELS)
     neg_var = g.op("Sum", [neg_sq_mean, g.op("Mul", [mean, mean])])
@@ -150,35 +151,31 @@ def smoothing_pass(g, y, radius):
     neg_cube = g.op("Mul", [g.op("Mul", [neg_v, neg_v]), neg_v])
     eps6 = EPS ** 6
     neg_inv = g.op("Reciprocal", [g.op("Add", [neg_cube, g.const("c", [-eps6])])])  # -R
-    terms = g.op("Concat", [neg_inv, g.op("Mul", [mean, neg_inv])], axis=1)
-    boxed = g.box(terms, SPREAD, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
-    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS), neg_v
+    terms = [neg_inv, g.op("Mul", [mean, neg_inv])]
+    gains, biases = [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS
+    if extra is not None:
+        terms.append(extra[0])
+        gains.append(extra[1])
+        biases.append(extra[2])
+    boxed = g.box(g.op("Concat", terms, axis=1), SPREAD, gains, biases)
+    boxed_extra = g.channel(boxed, 1 + CHANNELS, 2 + CHANNELS) if extra is not None else None
+    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS), neg_v, boxed_extra
 
 
-def boost_map(g, neg_v):
-    """-H = -(BOOST - 1) box_s(v^2 / (v^2 + t^4)) from the negated first-pass variance."""
+def boost_term(g, neg_v):
+    """1 / (v^2 + t^4), whose box with gain (BOOST - 1) t^4 and bias 1 - BOOST is -H."""
     t4 = TEXTURE ** 4
-    rec = g.op("Reciprocal", [g.op("Add", [g.op("Mul", [neg_v, neg_v]), g.const("c", [t4])])])
-    return g.box(rec, SPREAD, [(BOOST - 1) * t4], [1 - BOOST])
+    return (g.op("Reciprocal", [g.op("Add", [g.op("Mul", [neg_v, neg_v]), g.const("c", [t4])])]),
+            (BOOST - 1) * t4, 1 - BOOST)
 
 
-def scale(g, x, weight, bias):
-    """weight * x + bias on one channel, as a 1 x 1 convolution."""
-    return g.op("Conv", [x, g.const("w", np.full((1, 1, 1, 1), weight)), g.const("b", [bias])],
-                kernel_shape=[1, 1])
-
-
-def extrapolate(g, gain, offset, neg_h):
-    """The map of x + (1 + H u^2) (A x + B - x), u = 1 - A: A - H u^3 and (1 + H u^2) B."""
-    u = scale(g, gain, -1.0, 1.0)
-    neg_hu2 = g.op("Mul", [neg_h, g.op("Mul", [u, u])])
-    return (g.op("Sum", [gain, g.op("Mul", [neg_hu2, u])]),
-            g.op("Mul", [scale(g, neg_hu2, -1.0, 1.0), offset]))
-
-
-def clip(g, x, out):
-    """x clipped to 0..1: HardSigmoid with slope 1 and offset 0 (OpenCV 4.6 reads no Clip-11)."""
-    return g.op("HardSigmoid", [x], out=out, alpha=1.0, beta=0.0)
+def negated_extrapolation(g, gain, offset, neg_h):
+    """-A' and 1 - B' of the map A' x + B' = x + k (A x + B - x), k = 1 + H (1 - A)^2: with
+    -u = A - 1 and -k = -H u^2 - 1, -A' = (-k)(-u) - 1 and 1 - B' = (-k) B + 1."""
+    neg_u = g.op("Add", [gain, g.const("c", [-1.0])])
+    neg_k = g.op("Add", [g.op("Mul", [neg_h, g.op("Mul", [neg_u, neg_u])]), g.const("c", [-1.0])])
+    return (g.op("Add", [g.op("Mul", [neg_k, neg_u]), g.const("c", [-1.0])]),
+            g.op("Add", [g.op("Mul", [neg_k, offset]), g.const("c", [1.0])]))
 
 
 def build(side, radius):
@@ -191,25 +188,23 @@ def build(side, radius):
     shrink = radius + SPREAD  # per pass and side
     margin = shrink * PASSES
     y = g.op("Pad", [half, g.const("p", [0, 0, margin, margin] * 2, np.int64)], mode="reflect")
-    gain = offset = None
-    for p in range(PASSES):
-        a, b, nv = smoothing_pass(g, y, radius)
-        if gain is None:
-            first_neg_v = nv
-            gain, offset = a, b
-        else:
-            gain, offset = g.crop(gain, shrink), g.crop(offset, shrink)
-            gain, offset = g.op("Mul", [a, gain]), g.op("Sum", [g.op("Mul", [a, offset]), b])
-        if p + 1 < PASSES:
-            y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
-    gain, offset = extrapolate(g, gain, offset, g.crop(boost_map(g, first_neg_v), radius + SPREAD))
+    a, b, neg_v, _ = smoothing_pass(g, y, radius)
+    term, term_gain, term_bias = boost_term(g, neg_v)
+    y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
+    a2, b2, _, neg_h = smoothing_pass(g, y, radius, (g.crop(term, shrink), term_gain, term_bias))
+    gain, offset = g.crop(a, shrink), g.crop(b, shrink)
+    gain, offset = g.op("Mul", [a2, gain]), g.op("Sum", [g.op("Mul", [a2, offset]), b2])
+    neg_gain, one_minus_offset = negated_extrapolation(g, gain, offset, neg_h)
     roi, scales = g.const("roi", []), g.const("scales", [1, 1, 2, 2])
 
     def up(t):
         return g.op("Resize", [t, roi, scales], mode="linear",
                     coordinate_transformation_mode="half_pixel")
 
-    clip(g, g.op("Sum", [g.op("Mul", [up(gain), x]), up(offset)]), "output")
+    # 1 - o, its lower end cut (min(o, 1) = 1 - relu(1 - o)), then o's lower end.
+    one_minus = g.op("Relu", [g.op("Sum", [g.op("Mul", [up(neg_gain), x]), up(one_minus_offset)])])
+    g.op("Relu", [g.op("Add", [g.op("Mul", [one_minus, g.const("c", [-1.0])]), g.const("c", [1.0])])],
+         out="output")
     shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",

@@ -465,6 +465,33 @@ std::vector<uint8_t> blendUnderSoftenMask(const std::vector<uint8_t> &crop, cons
     return out;
 }
 
+// A lone dark line one pixel wide on grey 150, as the pipeline mixes the output in (under the
+// soften mask at level 100, about 0.5 on the line): the boost takes faint lines further than
+// the smooth value, but must never turn one into a bright line, and a deep line must keep most
+// of its depth (measured at 256: lines of 20 to 70 levels keep from -1 to 14 levels, 100 keeps
+// 93 of them).
+TEST_F(DefaultModelTest, LoneDarkLinesFadeUnderTheSoftenMaskWithoutTurningBright) {
+    for (Network n : kNetworks) {
+        for (int depth : {20, 30, 50, 70, 80, 100}) {
+            SCOPED_TRACE(std::to_string(n.side) + " line " + std::to_string(depth) + " levels deep");
+            std::vector<uint8_t> line = greyPicture(n.side, [&](int x, int) { return x == n.side / 2 ? 150 - depth : 150; });
+            std::vector<uint8_t> net = retouch(n.index, line, n.side);
+            ASSERT_EQ(net.size(), line.size());
+            std::vector<uint8_t> out = blendUnderSoftenMask(line, net, n.side, 100);
+            const uint8_t *row = out.data() + size_t(n.side / 2) * n.side * 3;
+            const int centre = row[(n.side / 2) * 3 + 1];
+            int surround = 0;
+            for (int d = 1; d <= 3; ++d) {
+                surround = std::max({surround, int(row[(n.side / 2 - d) * 3 + 1]), int(row[(n.side / 2 + d) * 3 + 1])});
+            }
+            EXPECT_LE(centre, surround + 1) << "centre " << centre << ", surround up to " << surround;
+            if (depth == 100) {
+                EXPECT_GT(surround - centre, 80);
+            }
+        }
+    }
+}
+
 // On the sample face: skin texture per patch and the strength of the strongest edges kept,
 // with the network's output as the pipeline uses it (under the soften mask at levels 60 and
 // 100) and alone at full weight, where the boost (made for the soften mask's weight of about

@@ -221,8 +221,8 @@ def build(side, radius):
 
     # 1 - o, its lower end cut (min(o, 1) = 1 - relu(1 - o)), then o's lower end.
     one_minus = g.op("Relu", [g.op("Sum", [g.op("Mul", [up(neg_gain), x]), up(one_minus_offset)])])
-    g.op("Relu", [g.op("Add", [g.op("Mul", [one_minus, g.const("c", [-1.0])]), g.const("c", [1.0])])],
-         out="output")
+    upper_cut = g.op("Add", [g.op("Mul", [one_minus, g.const("c", [-1.0])]), g.const("c", [1.0])])
+    g.op("Relu", [upper_cut], out="output")
     shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",

@@ -2,8 +2,8 @@
 """Builds the default retouch networks of models/default as fixed ONNX graphs.
 
 Each network is an edge-preserving smoothing filter: two guided-filter passes whose statistics
-are taken at half resolution, folded into one per-pixel map A*x + B that is brought back to full
-size and applied to the full-resolution input.
+are taken at half resolution, folded into one per-pixel map A*x + B, boosted on textured skin
+past the smooth value, brought back to full size and applied to the full-resolution input.
 
     xs      = the 2 x 2 means of x (half resolution, h = n / 2)
     pass on y (y = xs for the first pass, the first pass's output for the second), with box
@@ -12,7 +12,10 @@ size and applied to the full-resolution input.
         a = v^3 / (v^3 + eps^6), b_c = (1 - a) * mean_c, a' = box_s(a), b'_c = box_s(b_c)
         y <- a' * y + b'
     A = a'_2 * a'_1, B_c = a'_2 * b'_1c + b'_2c   (the two passes as one map on xs)
-    output_c = up(A) * x_c + up(B_c), up = bilinear x2 with half-pixel centres, edge clamped
+    H = (k - 1) box_s(v_1^2 / (v_1^2 + t^4))     (v_1 the first pass's v, k = 2, t = 10 levels)
+    x + K (A x + B - x) with K = 1 + H (1 - A)^2: A' = 1 - K (1 - A), B'_c = K B_c
+    output_c = clip(up(A') * x_c + up(B'_c)) to 0..1, up = bilinear x2 with half-pixel
+    centres, edge clamped
 
 Why this shape:
 - On skin the local variance is far below eps^2 and a is near 0: the output is the local mean,
@@ -30,9 +33,21 @@ Why this shape:
   160-level step by up to 14 levels.
 - The statistics on the 2 x 2 means cost a quarter, which pays for the second pass; away from
   strong edges the map varies slowly, so up(A) and up(B) lose little.
-- Every pass maps 0..1 into 0..1 (a' >= 0, b' >= 0, a' + b' <= 1) and the bilinear x2 takes
-  convex combinations of such maps, so the output lies in 0..1 up to float rounding with no
-  clipping layer (a clip is a slow layer in OpenCV's DNN module).
+- The boost: the library mixes the output into the crop with a weight that is below 1 on all
+  skin and lowest (down to about 0.3) where the skin has spots and creases, so a network that
+  only reaches the smooth value leaves a third to two thirds of the texture there. K > 1 moves
+  the output past the smooth value by (K - 1) times the texture, so that the mixed result
+  lands near it. H / (k - 1) follows the texture: 0.06 at a deviation of 5 levels (flat skin,
+  where the weight is near 1 and a boost would bring the texture back inverted), half at 10
+  and 0.84 at 15. (1 - A)^2 keeps the boost to where the map smooths fully: near eyes,
+  lashes, brows and lips A rises and K falls back to 1, so their edges keep what the plain
+  filter leaves them. A constant K of 1.4 to 1.7 took off about as much texture with 1 to 2 %
+  less edge strength around the features and a larger skin luma shift; k = 2.5 kept more
+  texture at soften 95 than at 80 on the astronaut, the sign of texture coming back inverted.
+- The passes map 0..1 into 0..1 (a' >= 0, b' >= 0, a' + b' <= 1), but the boost does not: a
+  dark spot on bright skin goes above 1. The output is clipped as relu(1 - relu(1 - o)), with
+  1 - o from the negated maps -A' and 1 - B' (a bilinear x2 keeps constants), because OpenCV
+  4.6 reads no Clip-11 and runs HardSigmoid on a slow path.
 The cost is flatter shading: a highlight narrower than the smoothing loses a level or two at its
 peak, while the mean over the face moves by a fraction of a level.
 
@@ -57,6 +72,9 @@ path but pooling, larger kernels and padded dilated kernels on a generic one:
   channels (R, mean * R). The graph carries -v (the smallest of the negated variances,
   -box(y^2) + mean^2 being one sum) and -1 / (v^3 + eps^6); the signs go into the weights of
   that box.
+- The boost's 1 / (v_1^2 + t^4) rides in the second pass's box as a fifth channel, with
+  (k - 1) t^4 and 1 - k as its weight and bias, which gives -H; the map is then built from
+  products and additions of constants (1 x 1 convolutions of one channel are slow there).
 - Two-input additions are Sum nodes, which OpenCV runs faster than Add.
 
 Usage: make_default_models.py [output directory]   (default: models/default beside tools/)
@@ -76,6 +94,8 @@ from onnx import TensorProto, helper, numpy_helper
 # around which detail stops counting as texture: a standard deviation of about 13 grey levels.
 NETWORKS = {"model01": (256, 2), "model02": (192, 2)}
 EPS = 0.05
+BOOST = 2.0
+TEXTURE = 10.0 / 255
 SPREAD = 1
 PASSES = 2
 OPSET = 11
@@ -138,9 +158,10 @@ class Graph:
         return self.slice(x, [first], [last], [1])
 
 
-def smoothing_pass(g, y, radius):
+def smoothing_pass(g, y, radius, extra=None):
     """box_s(a) (one channel) and box_s(b) (three) of one pass on y, 2 (r + s) smaller on
-    each axis."""
+    each axis, and -v, the negated variance (2 r smaller). extra = (channel, gain, bias): one
+    more channel of the size of the pass's statistics, boxed with them and returned third."""
     mean = g.box(y, radius, [1.0] * CHANNELS)
     neg_sq_mean = g.box(g.op("Mul", [y, y]), radius, [-1.0] * CHANNELS)
     neg_var = g.op("Sum", [neg_sq_mean, g.op("Mul", [mean, mean])])
@@ -148,9 +169,31 @@ def smoothing_pass(g, y, radius):
     neg_cube = g.op("Mul", [g.op("Mul", [neg_v, neg_v]), neg_v])
     eps6 = EPS ** 6
     neg_inv = g.op("Reciprocal", [g.op("Add", [neg_cube, g.const("c", [-eps6])])])  # -R
-    terms = g.op("Concat", [neg_inv, g.op("Mul", [mean, neg_inv])], axis=1)
-    boxed = g.box(terms, SPREAD, [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS)
-    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS)
+    terms = [neg_inv, g.op("Mul", [mean, neg_inv])]
+    gains, biases = [eps6] + [-eps6] * CHANNELS, [1.0] + [0.0] * CHANNELS
+    if extra is not None:
+        terms.append(extra[0])
+        gains.append(extra[1])
+        biases.append(extra[2])
+    boxed = g.box(g.op("Concat", terms, axis=1), SPREAD, gains, biases)
+    boxed_extra = g.channel(boxed, 1 + CHANNELS, 2 + CHANNELS) if extra is not None else None
+    return g.channel(boxed, 0, 1), g.channel(boxed, 1, 1 + CHANNELS), neg_v, boxed_extra
+
+
+def boost_term(g, neg_v):
+    """1 / (v^2 + t^4), whose box with gain (BOOST - 1) t^4 and bias 1 - BOOST is -H."""
+    t4 = TEXTURE ** 4
+    return (g.op("Reciprocal", [g.op("Add", [g.op("Mul", [neg_v, neg_v]), g.const("c", [t4])])]),
+            (BOOST - 1) * t4, 1 - BOOST)
+
+
+def negated_extrapolation(g, gain, offset, neg_h):
+    """-A' and 1 - B' of the map A' x + B' = x + k (A x + B - x), k = 1 + H (1 - A)^2: with
+    -u = A - 1 and -k = -H u^2 - 1, -A' = (-k)(-u) - 1 and 1 - B' = (-k) B + 1."""
+    neg_u = g.op("Add", [gain, g.const("c", [-1.0])])
+    neg_k = g.op("Add", [g.op("Mul", [neg_h, g.op("Mul", [neg_u, neg_u])]), g.const("c", [-1.0])])
+    return (g.op("Add", [g.op("Mul", [neg_k, neg_u]), g.const("c", [-1.0])]),
+            g.op("Add", [g.op("Mul", [neg_k, offset]), g.const("c", [1.0])]))
 
 
 def build(side, radius):
@@ -163,23 +206,23 @@ def build(side, radius):
     shrink = radius + SPREAD  # per pass and side
     margin = shrink * PASSES
     y = g.op("Pad", [half, g.const("p", [0, 0, margin, margin] * 2, np.int64)], mode="reflect")
-    gain = offset = None
-    for p in range(PASSES):
-        a, b = smoothing_pass(g, y, radius)
-        if gain is None:
-            gain, offset = a, b
-        else:
-            gain, offset = g.crop(gain, shrink), g.crop(offset, shrink)
-            gain, offset = g.op("Mul", [a, gain]), g.op("Sum", [g.op("Mul", [a, offset]), b])
-        if p + 1 < PASSES:
-            y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
+    a, b, neg_v, _ = smoothing_pass(g, y, radius)
+    term, term_gain, term_bias = boost_term(g, neg_v)
+    y = g.op("Sum", [g.op("Mul", [a, g.crop(y, shrink)]), b])
+    a2, b2, _, neg_h = smoothing_pass(g, y, radius, (g.crop(term, shrink), term_gain, term_bias))
+    gain, offset = g.crop(a, shrink), g.crop(b, shrink)
+    gain, offset = g.op("Mul", [a2, gain]), g.op("Sum", [g.op("Mul", [a2, offset]), b2])
+    neg_gain, one_minus_offset = negated_extrapolation(g, gain, offset, neg_h)
     roi, scales = g.const("roi", []), g.const("scales", [1, 1, 2, 2])
 
     def up(t):
         return g.op("Resize", [t, roi, scales], mode="linear",
                     coordinate_transformation_mode="half_pixel")
 
-    g.op("Sum", [g.op("Mul", [up(gain), x]), up(offset)], out="output")
+    # 1 - o, its lower end cut (min(o, 1) = 1 - relu(1 - o)), then o's lower end.
+    one_minus = g.op("Relu", [g.op("Sum", [g.op("Mul", [up(neg_gain), x]), up(one_minus_offset)])])
+    upper_cut = g.op("Add", [g.op("Mul", [one_minus, g.const("c", [-1.0])]), g.const("c", [1.0])])
+    g.op("Relu", [upper_cut], out="output")
     shape = [1, CHANNELS, side, side]
     graph = helper.make_graph(
         g.nodes, f"skin_smooth_{side}",

@@ -15,6 +15,7 @@
 
 #include "aiskin/hnx_adapter.h"
 #include "aiskin/model_config.h"
+#include "aiskin/soften_mask.h"
 #include "hnx.h"
 
 namespace zelto {
@@ -70,18 +71,22 @@ protected:
 //   mean_c = box_r(y_c), var_c = box_r(y_c^2) - mean_c^2, v = the largest var_c,
 //   a = v^3 / (v^3 + eps^6), b_c = (1 - a) mean_c, y <- box_s(a) y + box_s(b_c)
 // (windows of radius r = 2 and s = 1 whose border pixels are mirrored without repeating the
-// edge pixel) are folded into one map A y + B, brought to full size by a bilinear x2 with
-// half-pixel centres (clamped at the border) and applied to the full-resolution input.
+// edge pixel) are folded into one map A y + B. The boost H = (k - 1) box_s(v1^2 / (v1^2 + t^4))
+// from the first pass's v1 (k = 2, t = 10 levels) turns it into the map of
+// x + (1 + H (1 - A)^2) (A x + B - x), which is brought to full size by a bilinear x2 with
+// half-pixel centres (clamped at the border), applied to the full-resolution input and
+// clipped to 0..1.
 class SmoothingFilter {
 public:
     explicit SmoothingFilter(int side) : mSide(side), mHalf(side / 2) {}
 
-    std::vector<double> run(const std::vector<uint8_t> &bgr) const {
-        constexpr double kEps = 0.05;
-        const double eps6 = std::pow(kEps, 6);
+    // clipped (if given) receives the number of values that the clip moved.
+    std::vector<double> run(const std::vector<uint8_t> &bgr, int *clipped = nullptr) const {
+        constexpr double kEps = 0.05, kBoost = 2.0, kTexture = 10.0 / 255;
+        const double eps6 = std::pow(kEps, 6), t4 = std::pow(kTexture, 4);
         const size_t count = size_t(mHalf) * mHalf;
         Planes y = halfMeans(bgr), offset;
-        Plane gain(count, 1.0);
+        Plane gain(count, 1.0), boost(count);
         for (Plane &p : offset) p.assign(count, 0.0);
         for (int pass = 0; pass < 2; ++pass) {
             Planes mean, b;
@@ -92,6 +97,10 @@ public:
                 mean[c] = box(y[c], 2);
                 sq = box(sq, 2);
                 for (size_t i = 0; i < count; ++i) v[i] = std::max(v[i], sq[i] - mean[c][i] * mean[c][i]);
+            }
+            if (pass == 0) {
+                for (size_t i = 0; i < count; ++i) boost[i] = v[i] * v[i] / (v[i] * v[i] + t4);
+                boost = box(boost, 1);
             }
             for (size_t i = 0; i < count; ++i) a[i] = std::pow(v[i], 3) / (std::pow(v[i], 3) + eps6);
             for (int c = 0; c < 3; ++c) {
@@ -108,12 +117,21 @@ public:
                 }
             }
         }
+        for (size_t i = 0; i < count; ++i) {
+            const double u = 1 - gain[i], k = 1 + (kBoost - 1) * boost[i] * u * u;
+            gain[i] = 1 - k * u;
+            for (int c = 0; c < 3; ++c) offset[c][i] *= k;
+        }
         std::vector<double> out(bgr.size());
         for (int row = 0; row < mSide; ++row) {
             for (int col = 0; col < mSide; ++col) {
                 const size_t at = (size_t(row) * mSide + col) * 3;
                 const double g = upsampled(gain, col, row);
-                for (int c = 0; c < 3; ++c) out[at + c] = g * (bgr[at + c] / 255.0) + upsampled(offset[c], col, row);
+                for (int c = 0; c < 3; ++c) {
+                    const double value = g * (bgr[at + c] / 255.0) + upsampled(offset[c], col, row);
+                    out[at + c] = std::clamp(value, 0.0, 1.0);
+                    if (clipped != nullptr && out[at + c] != value) ++*clipped;
+                }
             }
         }
         return out;
@@ -235,7 +253,8 @@ TEST_F(DefaultModelTest, FlatColourPassesUnchanged) {
 }
 
 // Test pictures of one side: the sample face (cut to its middle for 192), uniform noise
-// (large variance everywhere), and black and white squares of 5 pixels with a grey band (the
+// (large variance everywhere), bright noise (white with one byte in 8 at 175, a texture near
+// white that the boost pushes past 1), and black and white squares of 5 pixels with a grey band (the
 // extremes of the input and large edges, where the output must stay in 0..1 without a clip).
 std::vector<uint8_t> picture(const std::string &kind, int side) {
     std::vector<uint8_t> bgr(size_t(side) * side * 3);
@@ -251,6 +270,9 @@ std::vector<uint8_t> picture(const std::string &kind, int side) {
     } else if (kind == "noise") {
         std::mt19937 random(14);
         for (uint8_t &v : bgr) v = static_cast<uint8_t>(random() >> 24);
+    } else if (kind == "bright noise") {
+        std::mt19937 random(15);
+        for (uint8_t &v : bgr) v = random() % 8 == 0 ? 175 : 255;
     } else {
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) {
@@ -268,17 +290,23 @@ std::vector<uint8_t> picture(const std::string &kind, int side) {
 // Both networks give the filter of their formulas. The network computes in single precision:
 // its box sums and the variance (a difference of two means) carry errors of about 1e-7, which
 // the steepest part of the transfer (da/dv = 0.75 / eps^2 at v = eps^2) turns into about 1e-4
-// of a, a thousandth of a level or less in the output. The raw values must lie within a
-// hundredth of a level, the bytes after quantisation and the adapter's fetch within one level,
-// and the values in 0..1 up to the same rounding.
+// of a, a thousandth of a level or less in the output; where the boost acts on large
+// differences from the smooth value (the bright noise) it grows to a hundredth. The raw values
+// must lie within two hundredths of a level, the bytes after quantisation and the adapter's
+// fetch within one level, and the values in 0..1 up to the same rounding. On the bright noise
+// the filter's clip must act (a network without it misses by 11 to 45 levels there).
 TEST_F(DefaultModelTest, OutputsMatchTheFilterFromItsFormulas) {
     for (Network n : kNetworks) {
         const SmoothingFilter filter(n.side);
-        for (const std::string kind : {"face", "noise", "squares"}) {
+        for (const std::string kind : {"face", "noise", "bright noise", "squares"}) {
             SCOPED_TRACE(std::to_string(n.side) + " " + kind);
             std::vector<uint8_t> bgr = picture(kind, n.side);
             ASSERT_EQ(bgr.size(), size_t(n.side) * n.side * 3);
-            std::vector<double> expected = filter.run(bgr);
+            int clipped = 0;
+            std::vector<double> expected = filter.run(bgr, &clipped);
+            if (kind == "bright noise") {
+                EXPECT_GT(clipped, 100);
+            }
             std::vector<float> values = runFloat(mConfig.entries[n.index].modelPath, bgr, n.side);
             std::vector<uint8_t> bytes = retouch(n.index, bgr, n.side);
             ASSERT_EQ(values.size(), bgr.size());
@@ -290,7 +318,7 @@ TEST_F(DefaultModelTest, OutputsMatchTheFilterFromItsFormulas) {
                 int rounded = static_cast<int>(std::floor(expected[i] * 255 + 0.5));
                 worstByte = std::max(worstByte, std::abs(bytes[i] - rounded));
             }
-            EXPECT_LT(worstValue, 0.01) << "levels";
+            EXPECT_LT(worstValue, 0.02) << "levels";
             EXPECT_LE(worstByte, 1);
             const auto [low, high] = std::minmax_element(values.begin(), values.end());
             EXPECT_GE(*low, -1e-6f);
@@ -419,26 +447,66 @@ double gradient(const Luma &l, int x, int y) {
     return std::hypot(l.at(x + 1, y) - l.at(x - 1, y), l.at(x, y + 1) - l.at(x, y - 1));
 }
 
+// The network output mixed into the crop as the blend does it, under the soften-strength
+// mask of the crop's luma at one level (the weight map and the face mask are left out: they
+// are 255 on the middle of the cheeks).
+std::vector<uint8_t> blendUnderSoftenMask(const std::vector<uint8_t> &crop, const std::vector<uint8_t> &net,
+                                          int side, int level) {
+    std::vector<uint8_t> luma(size_t(side) * side), planes(size_t(kSoftenPlanes) * planeBytes(side));
+    std::vector<int32_t> integral(size_t(side + 1) * (side + 1));
+    const Luma l = lumaOf(crop, side);
+    for (size_t i = 0; i < luma.size(); ++i) luma[i] = static_cast<uint8_t>(std::lround(l.values[i]));
+    const uint8_t *weight = buildSoftenMask(luma.data(), side, level, planes.data(), integral.data());
+    std::vector<uint8_t> out(crop.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int w = weight[i / 3];
+        out[i] = static_cast<uint8_t>((net[i] * w + crop[i] * (255 - w) + 128) >> 8);
+    }
+    return out;
+}
+
+// A lone dark line one pixel wide on grey 150, as the pipeline mixes the output in (under the
+// soften mask at level 100, about 0.5 on the line): the boost takes faint lines further than
+// the smooth value, but must never turn one into a bright line, and a deep line must keep most
+// of its depth (measured at 256: lines of 20 to 70 levels keep from -1 to 14 levels, 100 keeps
+// 93 of them).
+TEST_F(DefaultModelTest, LoneDarkLinesFadeUnderTheSoftenMaskWithoutTurningBright) {
+    for (Network n : kNetworks) {
+        for (int depth : {20, 30, 50, 70, 80, 100}) {
+            SCOPED_TRACE(std::to_string(n.side) + " line " + std::to_string(depth) + " levels deep");
+            std::vector<uint8_t> line = greyPicture(n.side, [&](int x, int) { return x == n.side / 2 ? 150 - depth : 150; });
+            std::vector<uint8_t> net = retouch(n.index, line, n.side);
+            ASSERT_EQ(net.size(), line.size());
+            std::vector<uint8_t> out = blendUnderSoftenMask(line, net, n.side, 100);
+            const uint8_t *row = out.data() + size_t(n.side / 2) * n.side * 3;
+            const int centre = row[(n.side / 2) * 3 + 1];
+            int surround = 0;
+            for (int d = 1; d <= 3; ++d) {
+                surround = std::max({surround, int(row[(n.side / 2 - d) * 3 + 1]), int(row[(n.side / 2 + d) * 3 + 1])});
+            }
+            EXPECT_LE(centre, surround + 1) << "centre " << centre << ", surround up to " << surround;
+            if (depth == 100) {
+                EXPECT_GT(surround - centre, 80);
+            }
+        }
+    }
+}
+
+// On the sample face: skin texture per patch and the strength of the strongest edges kept,
+// with the network's output as the pipeline uses it (under the soften mask at levels 60 and
+// 100) and alone at full weight, where the boost (made for the soften mask's weight of about
+// 0.5 to 0.8 on skin) overshoots the smooth value by up to the same amount: the texture comes
+// back inverted, at a fraction of its strength, but must not grow.
 TEST_F(DefaultModelTest, SmoothsSkinTextureAndKeepsStrongEdges) {
     int side = 0;
     std::vector<uint8_t> face = readPpmAsBgr(ZELTO_SOURCE_DIR "/tests/data/astronaut_face_256.ppm", &side);
     ASSERT_EQ(side, 256);
-    std::vector<uint8_t> out = retouch(0, face, side);
-    ASSERT_EQ(out.size(), face.size());
-    Luma in = lumaOf(face, side), smooth = lumaOf(out, side);
+    std::vector<uint8_t> net = retouch(0, face, side);
+    ASSERT_EQ(net.size(), face.size());
+    const Luma in = lumaOf(face, side);
 
     // Flat skin: both cheeks, the forehead and the lower cheek of the crop.
     const int patches[][2] = {{60, 120}, {150, 112}, {110, 60}, {70, 150}};
-    std::string figures;
-    double worstRatio = 0;
-    for (const auto &p : patches) {
-        double before = texture(in, p[0], p[1], 24), after = texture(smooth, p[0], p[1], 24);
-        worstRatio = std::max(worstRatio, after / before);
-        figures += " (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "): " +
-                   std::to_string(before) + " -> " + std::to_string(after);
-    }
-    EXPECT_LT(worstRatio, 0.55) << "skin texture per patch" << figures;
-
     // Strong edges: the 2 % of inner pixels with the largest input gradient.
     std::vector<double> strengths;
     for (int y = 8; y < side - 8; ++y) {
@@ -446,19 +514,41 @@ TEST_F(DefaultModelTest, SmoothsSkinTextureAndKeepsStrongEdges) {
     }
     std::vector<double> sorted = strengths;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 98 / 100, sorted.end());
-    double threshold = sorted[sorted.size() * 98 / 100];
-    double before = 0, after = 0;
-    for (int y = 8, i = 0; y < side - 8; ++y) {
-        for (int x = 8; x < side - 8; ++x, ++i) {
-            if (strengths[i] < threshold) continue;
-            before += strengths[i];
-            after += gradient(smooth, x, y);
+    const double threshold = sorted[sorted.size() * 98 / 100];
+
+    struct Case {
+        const char *name;
+        int level;  // 0: the network output alone
+        double textureAtMost, edgesAtLeast;
+    } cases[] = {
+        {"soften 60", 60, 0.65, 0.98},
+        {"soften 100", 100, 0.62, 0.98},
+        {"network alone", 0, 0.65, 0.98},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Luma smooth = lumaOf(c.level == 0 ? net : blendUnderSoftenMask(face, net, side, c.level), side);
+        std::string figures;
+        double worstRatio = 0;
+        for (const auto &p : patches) {
+            const double before = texture(in, p[0], p[1], 24), after = texture(smooth, p[0], p[1], 24);
+            worstRatio = std::max(worstRatio, after / before);
+            figures += " (" + std::to_string(p[0]) + "," + std::to_string(p[1]) + "): " +
+                       std::to_string(before) + " -> " + std::to_string(after);
         }
+        EXPECT_LT(worstRatio, c.textureAtMost) << "skin texture per patch" << figures;
+        double before = 0, after = 0;
+        for (int y = 8, i = 0; y < side - 8; ++y) {
+            for (int x = 8; x < side - 8; ++x, ++i) {
+                if (strengths[i] < threshold) continue;
+                before += strengths[i];
+                after += gradient(smooth, x, y);
+            }
+        }
+        EXPECT_GT(after / before, c.edgesAtLeast) << "edge strength kept (threshold " << threshold << ")";
+        RecordProperty(std::string("texture ") + c.name, figures);
+        RecordProperty(std::string("edge_kept ") + c.name, std::to_string(after / before));
     }
-    EXPECT_GT(after / before, 0.95) << "edge strength kept: " << after / before
-                                    << " (threshold " << threshold << ")";
-    RecordProperty("texture", figures);
-    RecordProperty("edge_kept", std::to_string(after / before));
 }
 
 }  // namespace

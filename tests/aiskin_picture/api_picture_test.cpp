@@ -1,5 +1,5 @@
 // The sample portrait through the public functions, as a camera host drives the library:
-// the default networks, the mask module, soften levels 60 and 95. No landmark detector ships
+// the default networks, the mask module, soften levels 60 and 95 with the skin colour neutral. No landmark detector ships
 // with Debian, so the outline is the mask template's own 103 landmarks moved onto the face by
 // a similarity transform read off the portrait (eye midpoint at about (226, 101.5), scale
 // 0.83, turn 0.074 rad). Before/after pictures go to test_output/ of the build tree.
@@ -48,6 +48,9 @@ cv::Mat processAtLevel(const cv::Mat &portrait, int level)
     ParamData value{};
     value.value = level;
     EXPECT_EQ(zeltoGlimraSetParam(handle, kZEzglm_skinSoften_level, &value), 0);
+    ParamData neutral{};
+    neutral.value = 50;  // skin colour unchanged (white stays at its default 0): the retouch alone
+    EXPECT_EQ(zeltoGlimraSetParam(handle, kZEzglm_color_level, &neutral), 0);
 
     Nv21 src, dst;
     toNv21(portrait, &src);
@@ -73,21 +76,22 @@ cv::Mat processAtLevel(const cv::Mat &portrait, int level)
     return toBgr(dst);
 }
 
-TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
+TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesAndTheSkinItsBrightness)
 {
     const cv::Mat portrait = loadPortrait();
     ASSERT_FALSE(portrait.empty());
     mkdir(ZELTO_TEST_OUTPUT_DIR, 0755);
     const cv::Mat before = grey(portrait);
-    // Above level 80 the guided soften also takes full-size detail away inside the skin
-    // mask, at least 3/16 of it even at edges (its strength never falls below 80 / 128 of the
-    // level's scale), and the skin mask of the lookup table covers the lips and, at 1/8
-    // scale, the rims of eyes and brows: so the edges there may lose up to a quarter.
+    // Above level 80 the guided soften also works on the skin of the lookup table at 1/8
+    // scale: its edge-aware 9 x 9 blur there spans most of this small face, so the edges round
+    // the features and the skin's brightness move more than at 60. Thresholds a little below
+    // what the default networks reach.
     struct Case {
         int level;
-        double cheekTextureAtMost;  // share of the original texture left on the cheeks
+        double cheekTextureAtMost;  // share of the original texture left on each cheek
         double featureEdgesAtLeast; // share of the original edge strength kept
-    } cases[] = {{60, 0.85, 0.9}, {95, 0.65, 0.75}};
+        double skinShiftAtMost;     // mean luma change on the face skin, either way
+    } cases[] = {{60, 0.77, 0.93, 0.75}, {95, 0.55, 0.82, 3.0}};
     for (const Case &c : cases) {
         const cv::Mat out = processAtLevel(portrait, c.level);
         cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_api_soften_" + std::to_string(c.level) + ".png",
@@ -111,6 +115,9 @@ TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
             // The features keep clearly more of their edges than the cheeks of their texture.
             EXPECT_GT(e1 / e0, cheekShare + 0.15) << "level " << c.level << " " << name << " at " << r.x;
         }
+        const double shift = skinLumaShift(before, after);
+        std::printf("api level %d skin luma shift %+.2f\n", c.level, shift);
+        EXPECT_LT(std::abs(shift), c.skinShiftAtMost) << "level " << c.level;
     }
 }
 

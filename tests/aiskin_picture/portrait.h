@@ -43,6 +43,26 @@ inline double edges(const cv::Mat &grey, const cv::Rect &r)
     return cv::mean(magnitude(r))[0];
 }
 
+// The face oval at 255 with the eyes, brows and lips cut out at 0, edges softened: the skin
+// of the face, drawn by hand on the portrait.
+inline cv::Mat faceWithoutFeatures()
+{
+    cv::Mat face(kSide, kSide, CV_8U, cv::Scalar(0));
+    cv::ellipse(face, cv::Point(226, 127), cv::Size(45, 60), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+    for (const cv::Rect &r : kEyes) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 3, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    for (const cv::Rect &r : kBrows) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 2, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    cv::ellipse(face, cv::Point(226, 144), cv::Size(27, 11), 0, 0, 360, cv::Scalar(0), cv::FILLED);
+    cv::GaussianBlur(face, face, cv::Size(9, 9), 0);
+    return face;
+}
+
+// Mean change of the luma on the face skin (where the hand-drawn skin is fully inside).
+inline double skinLumaShift(const cv::Mat &before, const cv::Mat &after)
+{
+    const cv::Mat skin = faceWithoutFeatures() == 255;
+    return cv::mean(after, skin)[0] - cv::mean(before, skin)[0];
+}
+
 inline cv::Mat grey(const cv::Mat &bgr)
 {
     cv::Mat g;

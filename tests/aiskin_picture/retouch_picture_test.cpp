@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -30,18 +31,6 @@ extern "C" const char *__tsan_default_suppressions()
 
 namespace zelto::test {
 namespace {
-
-// The face oval at 255 with the eyes, brows and lips cut out at 0, edges softened.
-cv::Mat faceWithoutFeatures()
-{
-    cv::Mat face(kSide, kSide, CV_8U, cv::Scalar(0));
-    cv::ellipse(face, cv::Point(226, 127), cv::Size(45, 60), 0, 0, 360, cv::Scalar(255), cv::FILLED);
-    for (const cv::Rect &r : kEyes) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 3, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
-    for (const cv::Rect &r : kBrows) cv::ellipse(face, (r.tl() + r.br()) / 2, cv::Size(r.width / 2 + 2, r.height / 2 + 2), 0, 0, 360, cv::Scalar(0), cv::FILLED);
-    cv::ellipse(face, cv::Point(226, 144), cv::Size(27, 11), 0, 0, 360, cv::Scalar(0), cv::FILLED);
-    cv::GaussianBlur(face, face, cv::Size(9, 9), 0);
-    return face;
-}
 
 // The hand-drawn masks of the portrait: the face mask at full size, the skin mask (the same
 // drawing, as a skin-colour mask leaves out eyes, brows and lips) at 1/8 scale.
@@ -107,14 +96,18 @@ protected:
     FrameContext ctx;
 };
 
-TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
+TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesAndTheSkinItsBrightness)
 {
     cv::imwrite(ZELTO_TEST_OUTPUT_DIR "/astronaut_before.png", portrait);
     const cv::Mat before = grey(portrait);
+    // Thresholds a little below what the default networks reach, so that a weaker retouch,
+    // blurred features or a brightness bias fails.
     struct Case {
         int level;
-        double cheekTextureAtMost;  // share of the original texture left on the cheeks
-    } cases[] = {{60, 0.85}, {95, 0.6}};
+        double cheekTextureAtMost;  // share of the original texture left on each cheek
+        double featureEdgesAtLeast; // share of the original edge strength kept
+        double skinShiftAtMost;     // mean luma change on the face skin, either way
+    } cases[] = {{60, 0.75, 0.97, 0.75}, {95, 0.55, 0.95, 2.5}};
     for (const Case &c : cases) {
         const cv::Mat out = retouch(c.level);
         cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_soften_" + std::to_string(c.level) + ".png", out);
@@ -124,14 +117,16 @@ TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdges)
             std::printf("level %d cheek (%d,%d): texture %.2f -> %.2f (%.0f%%)\n", c.level, r.x, r.y, t0, t1, 100 * t1 / t0);
             EXPECT_LT(t1, c.cheekTextureAtMost * t0) << "level " << c.level << " cheek at " << r.x;
         }
-        std::vector<std::pair<const char *, cv::Rect>> features = {{"eye", kEyes[0]}, {"eye", kEyes[1]},
-                                                                   {"brow", kBrows[0]}, {"brow", kBrows[1]},
-                                                                   {"lips", kLips}};
+        const std::pair<const char *, cv::Rect> features[] = {
+            {"eye", kEyes[0]}, {"eye", kEyes[1]}, {"brow", kBrows[0]}, {"brow", kBrows[1]}, {"lips", kLips}};
         for (const auto &[name, r] : features) {
             const double e0 = edges(before, r), e1 = edges(after, r);
             std::printf("level %d %s (%d,%d): edges %.1f -> %.1f (%.0f%%)\n", c.level, name, r.x, r.y, e0, e1, 100 * e1 / e0);
-            EXPECT_GT(e1, 0.9 * e0) << "level " << c.level << " " << name << " at " << r.x;
+            EXPECT_GT(e1, c.featureEdgesAtLeast * e0) << "level " << c.level << " " << name << " at " << r.x;
         }
+        const double shift = skinLumaShift(before, after);
+        std::printf("level %d skin luma shift %+.2f\n", c.level, shift);
+        EXPECT_LT(std::abs(shift), c.skinShiftAtMost) << "level " << c.level;
         // Away from the face the picture keeps its detail.
         const cv::Rect background(400, 420, 60, 60);
         EXPECT_GT(edges(after, background), 0.9 * edges(before, background));

@@ -18,19 +18,21 @@ struct PortraitSource {
     const char *name;
     std::string file;
     int frame;      // frame of a video, -1 for a picture
-    double scale;   // the picture is enlarged by this factor before use (small faces)
+    double scale;   // the picture is enlarged by this factor before use
     int upsample;   // doublings before detection
+    bool detectBeforeEnlarging;  // find the face on the picture as it ships, scale the points
 };
 
 const PortraitSource kSources[] = {
-    {"astronaut", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 1.0, 0},
+    {"astronaut", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 1.0, 0, false},
     // The face is only about 37 pixels wide; twice the picture gives the patches some pixels.
-    {"messi5", kExamples + "messi5.jpg", -1, 2.0, 0},
+    {"messi5", kExamples + "messi5.jpg", -1, 2.0, 0, false},
     // The same portrait enlarged to the face size of a close preview frame (a 300-pixel face):
     // its crop is larger than the network's side, so the detail add-back of the retouch acts.
-    {"astronaut3x", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 3.0, 0},
-    {"megamind90", kExamples + "Megamind.avi", 90, 1.0, 0},
-    {"megamind215", kExamples + "Megamind.avi", 215, 1.0, 0},
+    // On the enlarged picture dlib takes the mission patch for the largest face.
+    {"astronaut3x", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 3.0, 0, true},
+    {"megamind90", kExamples + "Megamind.avi", 90, 1.0, 0, false},
+    {"megamind215", kExamples + "Megamind.avi", 215, 1.0, 0, false},
 };
 
 cv::Mat readPicture(const PortraitSource &s)
@@ -63,9 +65,18 @@ std::vector<Portrait> loadPortraits(const glimra_demo::FaceFinder &finder)
             std::fprintf(stderr, "skipped %s: cannot read %s\n", s.name, s.file.c_str());
             continue;
         }
+        std::vector<glimra_demo::Landmarks68> faces;
+        if (s.detectBeforeEnlarging) faces = finder.find(bgr, s.upsample, 1);
         if (s.scale != 1.0) cv::resize(bgr, bgr, cv::Size(), s.scale, s.scale, cv::INTER_CUBIC);
         bgr = glimra_demo::evenSides(bgr).clone();
-        const std::vector<glimra_demo::Landmarks68> faces = finder.find(bgr, s.upsample, 1);
+        if (s.detectBeforeEnlarging) {
+            for (glimra_demo::Landmarks68 &face : faces) {
+                // Pixel centres: x in the enlarged picture is (x + 0.5) * scale - 0.5.
+                for (cv::Point2f &p : face) p = (p + cv::Point2f(0.5f, 0.5f)) * s.scale - cv::Point2f(0.5f, 0.5f);
+            }
+        } else {
+            faces = finder.find(bgr, s.upsample, 1);
+        }
         if (faces.empty()) {
             std::fprintf(stderr, "skipped %s: dlib finds no face\n", s.name);
             continue;

@@ -1,8 +1,6 @@
 // The sample portrait through the public functions, as a camera host drives the library:
-// the default networks, the mask module, soften levels 60 and 95 with the skin colour neutral. No landmark detector ships
-// with Debian, so the outline is the mask template's own 103 landmarks moved onto the face by
-// a similarity transform read off the portrait (eye midpoint at about (226, 101.5), scale
-// 0.83, turn 0.074 rad). Before/after pictures go to test_output/ of the build tree.
+// the default networks, the mask module, soften levels 60 and 95 with the skin colour neutral,
+// the outline of portrait.h. Before/after pictures go to test_output/ of the build tree.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,28 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "mask/mask_data.h"
 #include "portrait.h"
 #include "zelto_glimra.h"
 
 namespace zelto::test {
 namespace {
-
-// Where a face detector finds the face (inclusive right and bottom), and its roll.
-const FaceRect kFace = {178, 60, 272, 180};
-constexpr float kRoll = 4.0f;
-
-std::vector<int32_t> templateOutlineOnThePortrait()
-{
-    const double s = 0.83, a = 0.074;
-    std::vector<int32_t> points;
-    for (const auto &lm : kTemplateLandmarks) {
-        const double dx = lm[0] - 100.0, dy = lm[1] - 101.5;
-        points.push_back(static_cast<int32_t>(std::lround(226.0 + s * (dx * std::cos(a) - dy * std::sin(a)))));
-        points.push_back(static_cast<int32_t>(std::lround(101.5 + s * (dx * std::sin(a) + dy * std::cos(a)))));
-    }
-    return points;
-}
 
 cv::Mat processAtLevel(const cv::Mat &portrait, int level)
 {

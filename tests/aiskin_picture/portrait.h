@@ -2,11 +2,13 @@
 // brows and lips are, the fine texture and the edge strength of a region.
 #pragma once
 
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "image/color_convert.h"
+#include "mask/mask_data.h"
 #include "zelto_glimra.h"
 
 namespace zelto::test {
@@ -16,6 +18,25 @@ inline const cv::Rect kCheeks[] = {{186, 114, 18, 18}, {247, 114, 18, 18}};
 inline const cv::Rect kEyes[] = {{191, 95, 23, 13}, {233, 95, 24, 13}};
 inline const cv::Rect kBrows[] = {{189, 86, 25, 9}, {232, 86, 28, 9}};
 inline const cv::Rect kLips = {201, 135, 50, 19};
+
+// Where a face detector finds the face (inclusive right and bottom), and its roll.
+inline const FaceRect kFace = {178, 60, 272, 180};
+inline constexpr float kRoll = 4.0f;
+
+// No landmark detector ships with the tests: the outline is the mask template's own 103
+// landmarks moved onto the face by a similarity transform read off the portrait (eye
+// midpoint at about (226, 101.5), scale 0.83, turn 0.074 rad).
+inline std::vector<int32_t> templateOutlineOnThePortrait()
+{
+    const double s = 0.83, a = 0.074;
+    std::vector<int32_t> points;
+    for (const auto &lm : kTemplateLandmarks) {
+        const double dx = lm[0] - 100.0, dy = lm[1] - 101.5;
+        points.push_back(static_cast<int32_t>(std::lround(226.0 + s * (dx * std::cos(a) - dy * std::sin(a)))));
+        points.push_back(static_cast<int32_t>(std::lround(101.5 + s * (dx * std::sin(a) + dy * std::cos(a)))));
+    }
+    return points;
+}
 
 inline cv::Mat loadPortrait()
 {

@@ -71,14 +71,8 @@ long changedBytes(const Frame &in, const Frame &out)
 void expectUnchangedAtEveryLevel(int faces, bool inPlace, bool turned)
 {
     const float turnedPoses[] = {90.0f, 0.0f, 0.0f, 180.0f, 0.0f, 0.0f, 270.0f, 0.0f, 0.0f};
-    BeautyHandle *handle = zeltoGlimraCreate();
-    InitParam init{};
-    init.width = kWidth;
-    init.height = kHeight;
-    init.stride = kWidth;
-    init.format = kZEImageFormat_NV21;
-    init.modelDir = defaultModelDir();
-    ASSERT_EQ(zeltoGlimraInit(handle, &init), 0);
+    BeautyHandle *handle = initialisedHandle(kWidth, kHeight);
+    ASSERT_NE(handle, nullptr);
     setValue(handle, kZEzglm_skinSoften_switch, 1);
     // The colour adjustment is on by default and at colour level 0 recolours the skin.
     setValue(handle, kZEzglm_skinColor_switch, 0);

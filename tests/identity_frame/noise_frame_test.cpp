@@ -24,14 +24,8 @@ constexpr int32_t kHeight = 240;
 
 TEST(NoiseFrame, MeanLumaOfTheFaceStaysWhereItWasBelowTheGuidedSoften)
 {
-    BeautyHandle *handle = zeltoGlimraCreate();
-    InitParam init{};
-    init.width = kWidth;
-    init.height = kHeight;
-    init.stride = kWidth;
-    init.format = kZEImageFormat_NV21;
-    init.modelDir = defaultModelDir();
-    ASSERT_EQ(zeltoGlimraInit(handle, &init), 0);
+    BeautyHandle *handle = initialisedHandle(kWidth, kHeight);
+    ASSERT_NE(handle, nullptr);
     setValue(handle, kZEzglm_skinColor_switch, 0);
     HostFaces faces(kWidth, kHeight, 1);  // face box x 0..79, y 80..159
     std::vector<uint8_t> luma(kWidth * kHeight), chroma(kWidth * kHeight / 2), out(luma.size() + chroma.size());

@@ -21,26 +21,11 @@
 namespace zelto::test {
 namespace {
 
-// The face as a detector finds it (inclusive right and bottom) and the mask template's 103
-// landmarks moved onto it (eye midpoint about (226, 101.5), scale 0.83, turn 0.074 rad).
-const FaceRect kFace = {178, 60, 272, 180};
-constexpr float kRoll = 4.0f;
+// The face box and outline of portrait.h.
 // The retouch works on the face box grown by half of 0.45 of its side (95) across and of 0.75
 // along: 21 and 35 pixels. Pixels more than 16 further out are away from the face.
 constexpr int kAcross = 21 + 16, kAlong = 35 + 16;
 constexpr int kSmall = kSide / 8;
-
-std::vector<int32_t> outlineOnThePortrait()
-{
-    const double s = 0.83, a = 0.074;
-    std::vector<int32_t> points;
-    for (const auto &lm : kTemplateLandmarks) {
-        const double dx = lm[0] - 100.0, dy = lm[1] - 101.5;
-        points.push_back(static_cast<int32_t>(std::lround(226.0 + s * (dx * std::cos(a) - dy * std::sin(a)))));
-        points.push_back(static_cast<int32_t>(std::lround(101.5 + s * (dx * std::sin(a) + dy * std::cos(a)))));
-    }
-    return points;
-}
 
 // The lookup skin mask of the frame at 1/8 scale, as the mask module makes it.
 std::vector<uint8_t> smallSkinMask(Nv21 &frame)
@@ -88,15 +73,11 @@ TEST(PortraitFrame, AwayFromTheFaceOnlySkinChangesAtTheGuidedSoftenLevels)
     toNv21(portrait, &original);
     const std::vector<uint8_t> skin = smallSkinMask(original);
 
-    BeautyHandle *handle = zeltoGlimraCreate();
-    InitParam init{};
-    init.width = init.height = init.stride = kSide;
-    init.format = kZEImageFormat_NV21;
-    init.modelDir = defaultModelDir();
-    ASSERT_EQ(zeltoGlimraInit(handle, &init), 0);
+    BeautyHandle *handle = initialisedHandle(kSide, kSide);
+    ASSERT_NE(handle, nullptr);
     setValue(handle, kZEzglm_skinSoften_switch, 1);
     setValue(handle, kZEzglm_skinColor_switch, 0);
-    std::vector<int32_t> outline = outlineOnThePortrait();
+    std::vector<int32_t> outline = templateOutlineOnThePortrait();
     float poses[3] = {kRoll, 0.0f, 0.0f};
     float confidence = 0.9f;
     long awayWithoutSkin = 0;

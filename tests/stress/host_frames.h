@@ -58,6 +58,24 @@ private:
 
 inline const char *defaultModelDir() { return ZELTO_SOURCE_DIR "/models/default"; }
 
+// A handle initialised for width x height NV21 frames (strides the width) with the default
+// models; null (and the handle destroyed) when Init refuses.
+inline BeautyHandle *initialisedHandle(int32_t width, int32_t height)
+{
+    BeautyHandle *handle = zeltoGlimraCreate();
+    InitParam init{};
+    init.width = width;
+    init.height = height;
+    init.stride = width;
+    init.format = kZEImageFormat_NV21;
+    init.modelDir = defaultModelDir();
+    if (zeltoGlimraInit(handle, &init) != 0) {
+        zeltoGlimraDestroy(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
 inline void setValue(BeautyHandle *handle, int32_t key, int32_t value)
 {
     ParamData data{};

@@ -21,14 +21,6 @@
 #include "pool/worker_pool.h"
 #include "portrait.h"
 
-// Under ThreadSanitizer: OpenCV's picture reading goes through GDAL, whose own mutexes are
-// taken in both orders, and its filters run on TBB's threads, whose teardown TSan reports;
-// neither touches this library's data.
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "deadlock:libgdal.so\nrace:libtbb.so\n";
-}
-
 namespace zelto::test {
 namespace {
 

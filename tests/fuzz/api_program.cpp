@@ -107,14 +107,14 @@ const ModelDirs &modelDirs()
     return dirs;
 }
 
-// A side length: mostly a few hundred pixels (big frames cost page faults and unmapping under
-// AddressSanitizer), a few up to 2048, sometimes an edge value.
+// A side length: mostly up to 256 (big frames cost page faults and unmapping under
+// AddressSanitizer), a few up to 1024, sometimes an edge value.
 int32_t side(ByteReader &in)
 {
     const uint8_t mode = in.u8();
     const uint16_t raw = in.u16();
-    if (mode < 224) return raw % 385;
-    if (mode < 250) return raw % 2049;
+    if (mode < 232) return raw % 257;
+    if (mode < 252) return raw % 1025;
     return pick(kEdgeSides, raw);
 }
 
@@ -548,7 +548,9 @@ private:
         const uint8_t nullImages = in_.u8();
         param.srcImage = nullImages == 254 ? nullptr : &src.image;
         param.dstImage = nullImages == 255 ? nullptr : dstImage;
-        const int frames = 1 + in_.u8() % 3;
+        // Mostly one frame; some calls repeat it, for the state that frames leave behind.
+        const uint8_t repeat = in_.u8();
+        const int frames = repeat < 192 ? 1 : 1 + repeat % 3;
         for (int i = 0; i < frames; ++i) {
             zeltoGlimraProcess(handle_, &param);
         }

@@ -22,9 +22,9 @@ def u32(v): return struct.pack('<I', v & 0xFFFFFFFF)
 
 
 def side(v):
-    """A side: the small range (mode 0) up to 384, the large one (mode 224) up to 2048."""
-    assert 0 <= v <= 2048
-    return (u8(0) if v <= 384 else u8(224)) + u16(v)
+    """A side: the small range (mode 0) up to 256, the large one (mode 232) up to 1024."""
+    assert 0 <= v <= 1024
+    return (u8(0) if v <= 256 else u8(232)) + u16(v)
 
 
 def same_stride():
@@ -108,7 +108,12 @@ def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, fr
         assert left < width and top < height and 1 <= size <= min(width, height)
         out += u8(0) + u16(left) + u16(top) + u16(size - 1)
     out += u8(turns)                              # >= 128: face k turned by 90 ((k + turns) % 4)
-    return out + u8(0) + u8(frames - 1)
+    return out + u8(0) + frames_byte(frames)
+
+
+def frames_byte(frames):
+    """One frame below 192, else 1 + (byte % 3) frames."""
+    return u8(0) if frames == 1 else u8(next(b for b in range(192, 256) if b % 3 == frames - 1))
 
 
 def uninit():

@@ -243,7 +243,12 @@ private:
     {
         if (handle_ == nullptr) handle_ = zeltoGlimraCreate();
         InitParam param{};
-        param.logLevel = in_.u8() % 5;
+        const uint8_t level = in_.u8();
+        param.logLevel = level % 5;
+        // The dump switches, read by Init from the environment (the dump directory does not
+        // exist here, so the dumps take their error paths).
+        setenv("ZELTO_GLIMRA_DUMP_ENABLE", (level & 0x40) ? "1" : "0", 1);
+        setenv("ZELTO_GLIMRA_DUMP_IS_VIDEO", (level & 0x80) ? "1" : "0", 1);
         param.width = side(in_);
         param.height = side(in_);
         param.stride = stride(in_, param.width);

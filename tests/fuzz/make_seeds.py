@@ -166,6 +166,9 @@ SEEDS = {
     + process(178, 480, rects=[(20, 100, 140)], planes=2 + CONTIGUOUS, chroma=(CHROMA_BELOW, 14))
     + process(178, 480, rects=[(20, 100, 140)], planes=CONTIGUOUS, chroma=(CHROMA_ABOVE, 40))
     + process(178, 480, rects=[(20, 100, 140)], planes=1, chroma=(CHROMA_EQUAL, 0)) + destroy(),
+    # Dumps switched on (per frame, then as video): Init dumps the mask template.
+    'dump_switches': create() + init(64, 64, level=0x40 + 1) + process(64, 64) + init(64, 64, level=0xC0 + 3)
+    + process(64, 64) + destroy(),
     'temperature_sets': create() + set_temperatures(3, 17, 17) + set_temperatures(1, 4, 2, pad=0)
     + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }

@@ -174,6 +174,12 @@ SEEDS = {
 }
 
 REGRESSIONS = {
+    # 178 x 480, luma stride 242, chroma stride 192, one face, soften and colour on: the YUV
+    # resize addressed the chroma rows with the luma stride and read past the chroma plane.
+    'chroma_stride_below_luma': create() + init(178, 480, pad=64) + set_value(0x101, 1) + set_value(0x102, 90)
+    + set_value(0x201, 1) + set_value(0x202, 70)
+    + process(178, 480, rects=[(20, 100, 140)], chroma=(CHROMA_BELOW, 14))
+    + process(178, 480, rects=[(20, 100, 140)], planes=2, chroma=(CHROMA_BELOW, 14)) + destroy(),
     # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
     'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
     + destroy(),

@@ -30,8 +30,12 @@ llvm-cov-14 report "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_c
       lines = $8; missed = $9
       total[folder] += lines; covered[folder] += lines - missed
       all += lines; allCovered += lines - missed
+      # The scalar references (*_ref.cpp) run only in the scalar build and in the kernel tests.
+      if ($1 !~ /_ref\.cpp$/) { noRef += lines; noRefCovered += lines - missed }
     }
     END {
       for (f in total) printf "%-8s %5d / %5d lines  %5.1f %%\n", f, covered[f], total[f], 100 * covered[f] / total[f]
       printf "%-8s %5d / %5d lines  %5.1f %%\n", "src", allCovered, all, 100 * allCovered / all
+      printf "%-8s %5d / %5d lines  %5.1f %%  (src without the scalar references *_ref.cpp)\n", "src-ref",
+        noRefCovered, noRef, 100 * noRefCovered / noRef
     }' | sort

@@ -208,11 +208,34 @@ private:
 
     void uninitOrDestroy()
     {
-        if (in_.u8() & 1) {
+        const uint8_t how = in_.u8();
+        if (how >= 252) {
+            missingArguments();
+        } else if (how & 1) {
             if (handle_ != nullptr) zeltoGlimraUninit(handle_);
         } else {
             destroy();
         }
+    }
+
+    // Every function with a missing handle or record (each must refuse it), GetParam and
+    // Version.
+    void missingArguments()
+    {
+        const InitParam init = init_;
+        ProcParam param{};
+        ParamData data{};
+        zeltoGlimraInit(nullptr, &init);
+        zeltoGlimraProcess(nullptr, &param);
+        zeltoGlimraSetParam(nullptr, 0x102, &data);
+        zeltoGlimraUninit(nullptr);
+        zeltoGlimraDestroy(nullptr);
+        zeltoGlimraVersion();
+        if (handle_ == nullptr) return;
+        zeltoGlimraInit(handle_, nullptr);
+        zeltoGlimraProcess(handle_, nullptr);
+        zeltoGlimraProcess(handle_, &param);  // no frames
+        zeltoGlimraGetParam(handle_, 0x102, &data);
     }
 
     const char *modelDir()

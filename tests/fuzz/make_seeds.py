@@ -124,6 +124,10 @@ def destroy():
     return u8(4) + u8(0)
 
 
+def missing_arguments():
+    return u8(4) + u8(252)
+
+
 def default_config():
     with open(os.path.join(HERE, '..', '..', 'models', 'default', 'RondoConfig.json'), 'rb') as f:
         return f.read()
@@ -146,6 +150,8 @@ SEEDS = {
     'model_directories': create() + init(32, 32, model=3, config=default_config()) + process(32, 32)
     + init(32, 32, model=4) + process(32, 32) + init(32, 32, model=2) + init(32, 32, model=1)
     + init(32, 32, model=6) + process(32, 32) + destroy(),
+    'missing_arguments': missing_arguments() + create() + missing_arguments() + init(16, 16) + missing_arguments()
+    + destroy(),
     'keys_without_module': create() + set_value(0x401, 1) + set_value(0x303, 5) + set_value(3, 1)
     + set_value(0xA01, 2) + set_value(0x803, 1) + init(16, 16) + process(16, 16) + destroy(),
     'init_uninit_cycles': create() + (init(16, 16) + process(16, 16) + uninit()) * 4 + destroy(),

@@ -46,7 +46,7 @@ mkdir -p "$artifacts"
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
-    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 120 ] && chunk=120
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 300 ] && chunk=300
     "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done

@@ -51,7 +51,8 @@ bool copyPrefix(const std::string &from, const std::string &to, size_t limit)
 {
     FILE *in = std::fopen(from.c_str(), "rb");
     if (in == nullptr) return false;
-    std::vector<char> bytes(limit);
+    // At least one byte of storage: fread and fwrite take no null buffer, even for 0 bytes.
+    std::vector<char> bytes(limit + 1);
     const size_t got = std::fread(bytes.data(), 1, limit, in);
     std::fclose(in);
     FILE *out = std::fopen(to.c_str(), "wb");

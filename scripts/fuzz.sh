@@ -30,8 +30,9 @@ esac
 cmake --preset "$preset" >/dev/null
 cmake --build "build/$preset" -j "$(nproc)" --target fuzz_api fuzz_model_config
 # The library's shared pieces link the shared sanitizer runtime, which therefore cannot be
-# first in the program's library list.
-export ASAN_OPTIONS="verify_asan_link_order=0:${ASAN_OPTIONS:-}"
+# first in the program's library list. No fill of fresh allocations and no periodic return of
+# free memory to the system: both cost page faults and system calls in every run.
+export ASAN_OPTIONS="verify_asan_link_order=0:max_malloc_fill_size=0:allocator_release_to_os_interval_ms=-1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
 # ZELTO_FUZZ_WORKDIR puts the corpus, the logs and the crash inputs elsewhere (the short run of
@@ -45,7 +46,7 @@ mkdir -p "$artifacts"
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
-    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 120 ] && chunk=120
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 300 ] && chunk=300
     "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done
@@ -57,8 +58,19 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
   echo "=== fuzz_$program on $arch for ${seconds}s, $jobs job(s)"
   if [ "$arch" = x86 ]; then
+    log="$workdir/fuzz_${program}.log"
+    status=0
     "${run[@]}" "build/$preset/bin/fuzz_$program" -fork="$jobs" -max_total_time="$seconds" \
-      -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus"
+      -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" \
+      >"$log" 2>&1 || status=1
+    # Fork mode's progress lines: "#<executions>: cov: ... exec/s <rate> ...".
+    grep -E '^#[0-9]+: cov' "$log" | sed -n '1p;$p'
+    total=$(grep -E '^#[0-9]+: cov' "$log" | tail -1 | sed -E 's/^#([0-9]+):.*/\1/')
+    echo "fuzz_$program: ${total:-0} executions in ${seconds}s on $jobs job(s)"
+    if [ "$status" -ne 0 ]; then
+      grep -E 'ERROR|SUMMARY|runtime error|crash' "$log" | head -20
+      exit 1
+    fi
     continue
   fi
   pids=()

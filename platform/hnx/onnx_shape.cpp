@@ -1,8 +1,8 @@
 #include "onnx_shape.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 namespace hnx {
 
@@ -64,11 +64,22 @@ bool firstMessage(Bytes message, uint64_t field, Bytes *out) {
     return true;
 }
 
+// The whole file, read in blocks; empty when it cannot be read.
+std::vector<uint8_t> fileBytes(const std::string &path) {
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::vector<uint8_t> data;
+    if (file == nullptr) return data;
+    uint8_t block[16384];
+    while (const size_t got = std::fread(block, 1, sizeof block, file.get())) {
+        data.insert(data.end(), block, block + got);
+    }
+    return data;
+}
+
 }  // namespace
 
 bool readOnnxInputShape(const std::string &path, std::vector<int> *shape) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> data = fileBytes(path);
     Bytes model{data.data(), data.data() + data.size()};
     // ModelProto.graph → GraphProto.input → ValueInfoProto.type → TypeProto.tensor_type
     // → Tensor.shape, whose dims each carry dim_value (field 1).

@@ -63,18 +63,18 @@ Image regionOf(const Image *frame, int32_t format, int32_t left, int32_t top, in
 void toBgr(const Image *yuv, int32_t format, uint8_t *bgr, int32_t n)
 {
     if (format == kZEImageFormat_NV21) {
-        nv21ToBgr(yuv->data[0], yuv->data[1], n, n, bgr, 3 * n, n, n);
+        nv21ToBgr(yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], bgr, 3 * n, n, n);
     } else {
-        nv12ToBgr(yuv->data[0], yuv->data[1], n, n, bgr, 3 * n, n, n);
+        nv12ToBgr(yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], bgr, 3 * n, n, n);
     }
 }
 
 void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
 {
     if (format == kZEImageFormat_NV21) {
-        bgrToNv21(bgr, 3 * n, yuv->data[0], yuv->data[1], n, n, n, n);
+        bgrToNv21(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
     } else {
-        bgrToNv12(bgr, 3 * n, yuv->data[0], yuv->data[1], n, n, n, n);
+        bgrToNv12(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
     }
 }
 

@@ -133,12 +133,11 @@ int ColorAdjust::process(FrameContext *ctx)
     }
     const int32_t width = smallWork.width;
     const int32_t height = smallWork.height;
-    const int32_t planeStride = smallWork.width;
     const int32_t bgrStride = 3 * smallInput.width;
     uint8_t *current = mProcBuff.get();
     uint8_t *spare = current + mProcBytes / 2;
     auto toBgr = ctx->src->format == kZEImageFormat_NV21 ? nv21ToBgr : nv12ToBgr;
-    toBgr(source->data[0], source->data[1], planeStride, planeStride, current, bgrStride, width, height);
+    toBgr(source->data[0], source->data[1], source->stride[0], source->stride[1], current, bgrStride, width, height);
     for (int32_t region = 0; region < kFuseRegions; ++region) {
         if (mRegionFilled[region]) {
             applyRegion(region, current, spare, width, height);
@@ -146,7 +145,8 @@ int ColorAdjust::process(FrameContext *ctx)
         }
     }
     auto toYuv = smallInput.format == kZEImageFormat_NV12 ? bgrToNv12 : bgrToNv21;
-    toYuv(current, bgrStride, smallWork.data[0], smallWork.data[1], planeStride, planeStride, width, height);
+    toYuv(current, bgrStride, smallWork.data[0], smallWork.data[1], smallWork.stride[0], smallWork.stride[1], width,
+          height);
     ctx->processed = true;
     mRegionFilled.fill(false);
     return 0;

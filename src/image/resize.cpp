@@ -183,9 +183,9 @@ int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
         return 0;
     }
     buildChromaColumns(work.taps, src->width, pairs);
-    auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
+    auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[1]; };
     resizeRows(
-        work, firstRow / 2, endRow / 2, 2 * pairs, dst->data[1], dst->stride[0],
+        work, firstRow / 2, endRow / 2, 2 * pairs, dst->data[1], dst->stride[1],
         [srcRows, dstRows](int j) { return chromaRowTap(srcRows, dstRows, j); },
         [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
             resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);

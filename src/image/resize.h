@@ -9,8 +9,9 @@ namespace zelto {
 // 0 done, 3 a plane 0 is missing, 5 out of memory.
 int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow);
 
-// Resizes both planes of a YUV 4:2:0 image. 0 done (also when the chroma is skipped for lack
-// of memory), 3 a plane is missing or a side is odd.
+// Resizes both planes of a YUV 4:2:0 image. Each image's luma rows lie stride[0] apart and its
+// chroma rows stride[1] apart (a host frame's two strides may differ). 0 done (also when the
+// chroma is skipped for lack of memory), 3 a plane is missing or a side is odd.
 int resizeYuv420(const Image *src, Image *dst);
 // The same for a band of the destination: luma rows [firstRow, endRow) and chroma rows
 // [firstRow / 2, endRow / 2), both bounds even; bands that tile the height give the bytes of

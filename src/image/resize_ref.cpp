@@ -139,9 +139,9 @@ int resizeYuv420RowsRef(const Image *src, Image *dst, int firstRow, int endRow)
     }
     for (int j = firstRow / 2; j < endRow / 2; ++j) {
         const Tap y = chromaRowTap(srcRows, dstRows, j);
-        const uint8_t *s0 = src->data[1] + static_cast<ptrdiff_t>(y.i0) * src->stride[0];
-        const uint8_t *s1 = src->data[1] + static_cast<ptrdiff_t>(y.i1) * src->stride[0];
-        uint8_t *d = dst->data[1] + static_cast<ptrdiff_t>(j) * dst->stride[0];
+        const uint8_t *s0 = src->data[1] + static_cast<ptrdiff_t>(y.i0) * src->stride[1];
+        const uint8_t *s1 = src->data[1] + static_cast<ptrdiff_t>(y.i1) * src->stride[1];
+        uint8_t *d = dst->data[1] + static_cast<ptrdiff_t>(j) * dst->stride[1];
         for (int i = 0; i < pairs; ++i) {
             const Tap &x = cols[i];
             for (int k = 0; k < 2; ++k) {

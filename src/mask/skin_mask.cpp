@@ -23,9 +23,9 @@ bool calcLutSkinMask(FrameContext *ctx, Image *skinMask)
     const int32_t w = in->width;
     const int32_t h = in->height;
     if (ctx->src->format == kZEImageFormat_NV21) {
-        nv21ToBgr(in->data[0], in->data[1], w, w, bgr->data[0], 3 * w, w, h);
+        nv21ToBgr(in->data[0], in->data[1], in->stride[0], in->stride[1], bgr->data[0], 3 * w, w, h);
     } else {
-        nv12ToBgr(in->data[0], in->data[1], w, w, bgr->data[0], 3 * w, w, h);
+        nv12ToBgr(in->data[0], in->data[1], in->stride[0], in->stride[1], bgr->data[0], 3 * w, w, h);
     }
     GLM_LOGI("src image yuv2rgb in calculate mask");
     applyLut3dGrey(bgr->data[0], skinMask->data[0], kSkinTable, w, h);

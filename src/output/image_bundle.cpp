@@ -119,10 +119,8 @@ void addBackRows(const PlaneRows &p, RowUpscale &u1, const Image &small1, RowUps
                  int32_t end)
 {
     for (int32_t y = first; y < end;) {
-        // Chroma rows of the small images are addressed with their luma stride, as the
-        // whole-picture resize does.
-        u1.select(small1.data[plane], small1.stride[0], y);
-        u2.select(small2.data[plane], small2.stride[0], y);
+        u1.select(small1.data[plane], small1.stride[plane], y);
+        u2.select(small2.data[plane], small2.stride[plane], y);
         if (weight != nullptr) {
             weight->select(weightImage->data[0], weightImage->stride[0], y);
         }

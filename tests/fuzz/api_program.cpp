@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace {
 
 // Largest buffer the harness hands over for one record; claims above it are not sent.
 constexpr size_t kMaxBuffer = size_t{16} << 20;
+// The face record arrays are sent up to this size (1,000 faces of 103 points fit).
+constexpr size_t kMaxRecordArray = size_t{1} << 20;
 constexpr int kMaxCalls = 64;
 
 const int32_t kEdgeSides[] = {0, -2, 1, 2, 3, 8190, 8192, 8193, 8194, 16384, 16386, INT_MAX, INT_MIN, 9000, -8192};
@@ -48,7 +51,8 @@ bool copyPrefix(const std::string &from, const std::string &to, size_t limit)
 {
     FILE *in = std::fopen(from.c_str(), "rb");
     if (in == nullptr) return false;
-    std::vector<char> bytes(limit);
+    // At least one byte of storage: fread and fwrite take no null buffer, even for 0 bytes.
+    std::vector<char> bytes(limit + 1);
     const size_t got = std::fread(bytes.data(), 1, limit, in);
     std::fclose(in);
     FILE *out = std::fopen(to.c_str(), "wb");
@@ -104,13 +108,14 @@ const ModelDirs &modelDirs()
     return dirs;
 }
 
-// A side length: mostly small, sometimes up to 2048, sometimes an edge value.
+// A side length: mostly up to 256 (big frames cost page faults and unmapping under
+// AddressSanitizer), a few up to 1024, sometimes an edge value.
 int32_t side(ByteReader &in)
 {
     const uint8_t mode = in.u8();
     const uint16_t raw = in.u16();
-    if (mode < 200) return raw % 257;
-    if (mode < 245) return raw % 1025;
+    if (mode < 232) return raw % 257;
+    if (mode < 252) return raw % 1025;
     return pick(kEdgeSides, raw);
 }
 
@@ -125,6 +130,17 @@ int32_t stride(ByteReader &in, int32_t width)
     if (mode < 230) return plus(width, extra % 65);
     if (mode < 245) return plus(width, -1 - extra % 8);
     return pick(kEdgeSides, extra);
+}
+
+// The frame's chroma stride from the luma stride: mostly equal, else below it (down to the
+// width), above it, or far above it; Process accepts any from the width to 16384.
+int32_t chromaStride(uint8_t mode, uint8_t extra, int32_t width, int32_t lumaStride)
+{
+    const int64_t below = int64_t{lumaStride} - width;
+    if (mode < 128) return lumaStride;
+    if (mode < 192 && below > 0) return plus(width, extra % below);
+    if (mode < 248) return plus(lumaStride, 1 + extra % 64);
+    return plus(lumaStride, 1024 + 64 * extra);
 }
 
 int32_t value(ByteReader &in)
@@ -193,11 +209,34 @@ private:
 
     void uninitOrDestroy()
     {
-        if (in_.u8() & 1) {
+        const uint8_t how = in_.u8();
+        if (how >= 252) {
+            missingArguments();
+        } else if (how & 1) {
             if (handle_ != nullptr) zeltoGlimraUninit(handle_);
         } else {
             destroy();
         }
+    }
+
+    // Every function with a missing handle or record (each must refuse it), GetParam and
+    // Version.
+    void missingArguments()
+    {
+        const InitParam init = init_;
+        ProcParam param{};
+        ParamData data{};
+        zeltoGlimraInit(nullptr, &init);
+        zeltoGlimraProcess(nullptr, &param);
+        zeltoGlimraSetParam(nullptr, 0x102, &data);
+        zeltoGlimraUninit(nullptr);
+        zeltoGlimraDestroy(nullptr);
+        zeltoGlimraVersion();
+        if (handle_ == nullptr) return;
+        zeltoGlimraInit(handle_, nullptr);
+        zeltoGlimraProcess(handle_, nullptr);
+        zeltoGlimraProcess(handle_, &param);  // no frames
+        zeltoGlimraGetParam(handle_, 0x102, &data);
     }
 
     const char *modelDir()
@@ -228,7 +267,12 @@ private:
     {
         if (handle_ == nullptr) handle_ = zeltoGlimraCreate();
         InitParam param{};
-        param.logLevel = in_.u8() % 5;
+        const uint8_t level = in_.u8();
+        param.logLevel = level % 5;
+        // The dump switches, read by Init from the environment (the dump directory does not
+        // exist here, so the dumps take their error paths).
+        setenv("ZELTO_GLIMRA_DUMP_ENABLE", (level & 0x40) ? "1" : "0", 1);
+        setenv("ZELTO_GLIMRA_DUMP_IS_VIDEO", (level & 0x80) ? "1" : "0", 1);
         param.width = side(in_);
         param.height = side(in_);
         param.stride = stride(in_, param.width);
@@ -255,7 +299,7 @@ private:
         ParamData data{};
         std::unique_ptr<HostBuffer> table;
         if (key == 0x205 || key == 0x206 || key == 0x207) {
-            table = tableData(data.table);
+            table = tableData(key, data.table);
         } else if (key == 0x801 || key == 0x802) {
             hostMask(data.mask);
         } else {
@@ -264,16 +308,33 @@ private:
         zeltoGlimraSetParam(handle_, key, &data);
     }
 
-    // Table data of a random length; the library copies it during the call.
-    std::unique_ptr<HostBuffer> tableData(TableData &table)
+    // Table data of a random length; the library copies it during the call. Some temperature
+    // sets get a header that describes them (five int32: count, width, height, stride, format),
+    // so that the checks past the header are reached.
+    std::unique_ptr<HostBuffer> tableData(int32_t key, TableData &table)
     {
         const uint8_t mode = in_.u8();
+        if (key == 0x207 && mode >= 224) return temperatureSet(mode, table);
         const int32_t lengths[] = {0, 19652, 39304, 4913, 19651, 39303, 19653, 1, -1, INT_MIN, 78608, 58956};
         int32_t length = mode < 128 ? pick(lengths, mode) : static_cast<int32_t>(in_.u16()) * (mode & 3);
         table.length = length;
         auto buffer = std::make_unique<HostBuffer>(length > 0 ? static_cast<size_t>(length) : 0);
         Filler(in_.u32()).fill(buffer->data(), buffer->size());
         table.data = (mode & 0x40) && length > 0 && (mode & 0x10) ? nullptr : buffer->data();
+        return buffer;
+    }
+
+    std::unique_ptr<HostBuffer> temperatureSet(uint8_t mode, TableData &table)
+    {
+        const int32_t num = 1 + in_.u8() % 8, width = 1 + in_.u8() % 24, height = 1 + in_.u8() % 300;
+        const int32_t stride = 3 * width + in_.u8() % 5 - 1;  // one entry short, exact, or padded
+        const int32_t header[5] = {mode & 1 ? 51 : num, width, height, stride, kZEImageFormat_BGR24};
+        const int64_t full = 20 + 4 * int64_t{num} + int64_t{num} * height * stride;
+        table.length = static_cast<int32_t>(full - (mode & 2 ? 1 : 0));
+        auto buffer = std::make_unique<HostBuffer>(static_cast<size_t>(table.length));
+        Filler(in_.u32()).fill(buffer->data(), buffer->size());
+        std::memcpy(buffer->data(), header, sizeof header);
+        table.data = buffer->data();
         return buffer;
     }
 
@@ -301,14 +362,23 @@ private:
         std::unique_ptr<HostBuffer> chroma;
     };
 
+    // How the frames of one Process call lie: the chroma stride, and whether the two planes
+    // are separate buffers or one buffer with the chroma right after the luma. Either way
+    // each plane ends where its claim (stride x rows) ends.
+    struct Layout {
+        int32_t chromaStride;
+        bool contiguous;
+    };
+
     // A frame of Init's geometry, or one field changed; planes sized from its own record.
-    bool makeFrame(Frame &frame, uint8_t mode, Filler &filler)
+    bool makeFrame(Frame &frame, uint8_t mode, const Layout &layout, Filler &filler)
     {
         Image &image = frame.image;
         image.format = init_.format;
         image.width = init_.width;
         image.height = init_.height;
-        image.stride[0] = image.stride[1] = init_.stride;
+        image.stride[0] = init_.stride;
+        image.stride[1] = layout.chromaStride;
         switch (mode < 200 ? 0 : mode % 7) {
         case 1: image.width = plus(image.width, (mode & 8) ? 2 : 1); break;
         case 2: image.height = plus(image.height, (mode & 8) ? -2 : -1); break;
@@ -322,6 +392,13 @@ private:
         const size_t lumaBytes = claimed(image.height, image.stride[0], 1);
         const size_t chromaBytes = claimed(chromaRows, image.stride[1], 1);
         if (lumaBytes > kMaxBuffer || chromaBytes > kMaxBuffer) return false;
+        if (layout.contiguous) {
+            frame.luma = std::make_unique<HostBuffer>(lumaBytes + chromaBytes);
+            filler.fill(frame.luma->data(), lumaBytes + chromaBytes);
+            image.data[0] = frame.luma->data();
+            image.data[1] = frame.luma->data() + lumaBytes;
+            return true;
+        }
         frame.luma = std::make_unique<HostBuffer>(lumaBytes);
         frame.chroma = std::make_unique<HostBuffer>(chromaBytes);
         filler.fill(frame.luma->data(), lumaBytes);
@@ -346,6 +423,24 @@ private:
         holder = std::make_unique<HostBuffer>(elements * sizeof(T));
         std::copy(values.begin(), values.end(), reinterpret_cast<T *>(holder->data()));
         return reinterpret_cast<T *>(holder->data());
+    }
+
+    // An array of `elements` values that repeats `head` (cheap for the large counts).
+    template <typename T>
+    static T *repeated(std::unique_ptr<HostBuffer> &holder, size_t elements, const std::vector<T> &head)
+    {
+        holder = std::make_unique<HostBuffer>(elements * sizeof(T));
+        uint8_t *bytes = holder->data();
+        const size_t total = elements * sizeof(T);
+        size_t done = std::min(total, head.size() * sizeof(T));
+        if (done == 0) std::memset(bytes, 0, total);
+        if (done > 0) std::memcpy(bytes, head.data(), done);
+        while (done > 0 && done < total) {
+            const size_t step = std::min(done, total - done);
+            std::memcpy(bytes + done, bytes, step);
+            done += step;
+        }
+        return reinterpret_cast<T *>(bytes);
     }
 
     FaceRect rect(Filler &filler)
@@ -414,8 +509,10 @@ private:
         const size_t pointBytes = claimed(outline.i32FacesNum, outline.i32OutlineNumOneFace, 2 * sizeof(int32_t));
         const size_t confidenceBytes = claimed(outline.i32FacesNum, outline.iConfidenceNumOneFace, sizeof(float));
         const size_t poseBytes = claimed(outline.i32FacesNum, outline.iPoseNumOneFace, sizeof(float));
-        if (pointBytes > kMaxBuffer || confidenceBytes > kMaxBuffer || poseBytes > kMaxBuffer) return false;
-        // Points of the first four faces; the faces after them repeat these.
+        if (pointBytes > kMaxRecordArray || confidenceBytes > kMaxRecordArray || poseBytes > kMaxRecordArray) {
+            return false;
+        }
+        // Points and poses of the first four faces; the faces after them repeat these.
         std::vector<int32_t> points;
         const size_t outlineFaces = outline.i32FacesNum > 0 ? static_cast<size_t>(outline.i32FacesNum) : 0;
         const size_t pairs = pointBytes / (2 * sizeof(int32_t) * std::max<size_t>(outlineFaces, 1));
@@ -424,19 +521,24 @@ private:
             outlinePoints(points, pairs, box, pointMode, filler);
         }
         holders.emplace_back();
-        int32_t *pointArray = array(holders.back(), pointBytes / sizeof(int32_t), points);
-        for (size_t i = points.size(); i < pointBytes / sizeof(int32_t); i += points.size()) {
-            std::copy_n(points.begin(), std::min(points.size(), pointBytes / sizeof(int32_t) - i), pointArray + i);
-        }
+        int32_t *pointArray = repeated(holders.back(), pointBytes / sizeof(int32_t), points);
         outline.ppOutlines = (nulls & 4) ? nullptr : pointArray;
-        std::vector<float> confidences(confidenceBytes / sizeof(float), 0.9f);
         holders.emplace_back();
-        outline.pConfidences = (nulls & 8) ? nullptr : array(holders.back(), confidences.size(), confidences);
-        std::vector<float> poses(poseBytes / sizeof(float));
+        float *confidences = repeated(holders.back(), confidenceBytes / sizeof(float), std::vector<float>{0.9f});
+        outline.pConfidences = (nulls & 8) ? nullptr : confidences;
+        const size_t perFace = outline.iPoseNumOneFace > 0 ? static_cast<size_t>(outline.iPoseNumOneFace) : 0;
+        std::vector<float> poses(std::min(poseBytes / sizeof(float), 4 * perFace));
         for (float &pose : poses) pose = static_cast<float>(static_cast<int32_t>(filler.next() % 4001) - 2000) / 10.0f;
+        // Or faces turned by quarter turns: face k's roll (its first pose value) is
+        // 90 ((k + turns) mod 4), so the upright, both quarter-turned and upside-down crops.
+        const uint8_t turns = in_.u8();
+        for (size_t k = 0; turns >= 128 && perFace > 0 && k * perFace < poses.size(); ++k) {
+            poses[k * perFace] = static_cast<float>(90 * ((k + turns) % 4));
+        }
         if (!poses.empty() && (nulls & 0x20)) poses[0] = (nulls & 0x40) ? 1e30f : -1e30f;
         holders.emplace_back();
-        outline.pPoses = (nulls & 0x10) ? nullptr : array(holders.back(), poses.size(), poses);
+        float *poseArray = repeated(holders.back(), poseBytes / sizeof(float), poses);
+        outline.pPoses = (nulls & 0x10) ? nullptr : poseArray;
         return true;
     }
 
@@ -446,19 +548,22 @@ private:
         Filler filler(in_.u32());
         const uint8_t frameMode = in_.u8();
         const uint8_t planes = in_.u8();
+        const uint8_t strideMode = in_.u8();
+        const uint8_t strideExtra = in_.u8();
+        const Layout layout{chromaStride(strideMode, strideExtra, init_.width, init_.stride), (planes & 8) != 0};
         Frame src;
         Frame dst;
-        if (!makeFrame(src, frameMode, filler)) return;
+        if (!makeFrame(src, frameMode, layout, filler)) return;
         Image *dstImage = &dst.image;
         switch (planes % 4) {
         case 0:
-            if (!makeFrame(dst, planes < 240 ? 0 : in_.u8(), filler)) return;
+            if (!makeFrame(dst, planes < 240 ? 0 : in_.u8(), layout, filler)) return;
             break;
         case 1: dst.image = src.image; break;  // in place, through a second record
         case 2: dstImage = &src.image; break;  // in place, one record
         default:
             // Exactly one plane in common.
-            if (!makeFrame(dst, 0, filler)) return;
+            if (!makeFrame(dst, 0, Layout{layout.chromaStride, false}, filler)) return;
             if (planes & 4) {
                 dst.image.data[0] = src.image.data[0];
             } else {
@@ -472,7 +577,9 @@ private:
         const uint8_t nullImages = in_.u8();
         param.srcImage = nullImages == 254 ? nullptr : &src.image;
         param.dstImage = nullImages == 255 ? nullptr : dstImage;
-        const int frames = 1 + in_.u8() % 3;
+        // Mostly one frame; some calls repeat it, for the state that frames leave behind.
+        const uint8_t repeat = in_.u8();
+        const int frames = repeat < 192 ? 1 : 1 + repeat % 3;
         for (int i = 0; i < frames; ++i) {
             zeltoGlimraProcess(handle_, &param);
         }

@@ -14,8 +14,19 @@ public:
 
     bool empty() const { return pos_ >= size_; }
     uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | (u8() << 8)); }
-    uint32_t u32() { return static_cast<uint32_t>(u16()) | (static_cast<uint32_t>(u16()) << 16); }
+    // Little-endian. Each byte is read in its own statement: the operands of | may be evaluated
+    // in either order, and GCC and Clang differ, which made the replay of the committed
+    // inputs in the GCC builds decode other programs than the fuzzer had run.
+    uint16_t u16()
+    {
+        const uint16_t low = u8();
+        return static_cast<uint16_t>(low | (u8() << 8));
+    }
+    uint32_t u32()
+    {
+        const uint32_t low = u16();
+        return low | (static_cast<uint32_t>(u16()) << 16);
+    }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     // At most n bytes of the input, as they stand; fewer at its end.
     size_t bytes(size_t n, const uint8_t **out)

@@ -22,20 +22,28 @@ def u32(v): return struct.pack('<I', v & 0xFFFFFFFF)
 
 
 def side(v):
-    assert 0 <= v <= 256
-    return u8(0) + u16(v)
+    """A side: the small range (mode 0) up to 256, the large one (mode 232) up to 1024."""
+    assert 0 <= v <= 1024
+    return (u8(0) if v <= 256 else u8(232)) + u16(v)
 
 
 def same_stride():
     return u8(0) + u8(0)
 
 
+def padded_stride(pad):
+    """The width plus 0 to 64 bytes."""
+    assert 0 <= pad <= 64
+    return u8(160) + u8(pad)
+
+
 def create():
     return u8(0)
 
 
-def init(width, height, fmt=NV21, level=0, model=0, config=None, cut=(600, 1)):
-    out = u8(1) + u8(level) + side(width) + side(height) + same_stride() + u8(fmt) + u8(model)
+def init(width, height, fmt=NV21, level=0, model=0, config=None, cut=(600, 1), pad=0):
+    stride = padded_stride(pad) if pad else same_stride()
+    out = u8(1) + u8(level) + side(width) + side(height) + stride + u8(fmt) + u8(model)
     if model == 3:
         out += u16(len(config)) + config
     elif model == 4:
@@ -49,6 +57,13 @@ def set_value(key, value):
 
 def set_table(key, length, seed=7):
     return u8(2) + u8(KEYS.index(key)) + u8(TABLE_LENGTHS.index(length)) + u32(seed)
+
+
+def set_temperatures(num, width, height, pad=1, seed=11, short=False):
+    """A temperature set whose header describes it (stride 3 width + pad - 1)."""
+    mode = 224 | (2 if short else 0)
+    return (u8(2) + u8(KEYS.index(0x207)) + u8(mode) + u8(num - 1) + u8(width - 1) + u8(height - 1)
+            + u8(pad) + u32(seed))
 
 
 def set_mask(key, width, height, seed=9):
@@ -68,17 +83,37 @@ def count(n):
     raise ValueError(n)
 
 
-def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, frames=1, seed=5):
-    out = u8(3) + u32(seed) + u8(0) + u8(planes)
+# Chroma stride modes: equal to the luma stride, below it (width + extra), above it
+# (luma stride + 1 + extra).
+CHROMA_EQUAL, CHROMA_BELOW, CHROMA_ABOVE = 0, 128, 200
+# Plane modes: 0 a separate destination, 1 in place through a second record, 2 in place;
+# + CONTIGUOUS: each frame one buffer, the chroma right after the luma.
+CONTIGUOUS = 8
+
+
+def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, frames=1, seed=5,
+            rects=None, turns=0, chroma=(CHROMA_EQUAL, 0)):
+    """rects: (left, top, side) per face; by default faces along the diagonal."""
+    out = u8(3) + u32(seed) + u8(0) + u8(planes) + u8(chroma[0]) + u8(chroma[1])
     out += u8(faces - 1) + count_usual()          # faceNum = 1 + (byte % 3)
     out += count_usual() if outline_faces is None else count(outline_faces)
     out += count_usual() + count_usual()          # 103 points, 103 confidences per face
     out += count_usual() if poses is None else count(poses)
     out += u8(0) + u8(0)                          # no null arrays; points around the rectangles
-    step = max(min(width, height) // 4, 1)
-    for k in range(faces):
-        out += u8(0) + u16(k * step) + u16(k * step) + u16(2 * step - 1)
-    return out + u8(0) + u8(frames - 1)
+    if rects is None:
+        step = max(min(width, height) // 4, 1)
+        rects = [(k * step, k * step, 2 * step) for k in range(faces)]
+    assert len(rects) == faces
+    for left, top, size in rects:
+        assert left < width and top < height and 1 <= size <= min(width, height)
+        out += u8(0) + u16(left) + u16(top) + u16(size - 1)
+    out += u8(turns)                              # >= 128: face k turned by 90 ((k + turns) % 4)
+    return out + u8(0) + frames_byte(frames)
+
+
+def frames_byte(frames):
+    """One frame below 192, else 1 + (byte % 3) frames."""
+    return u8(0) if frames == 1 else u8(next(b for b in range(192, 256) if b % 3 == frames - 1))
 
 
 def uninit():
@@ -87,6 +122,10 @@ def uninit():
 
 def destroy():
     return u8(4) + u8(0)
+
+
+def missing_arguments():
+    return u8(4) + u8(252)
 
 
 def default_config():
@@ -111,12 +150,42 @@ SEEDS = {
     'model_directories': create() + init(32, 32, model=3, config=default_config()) + process(32, 32)
     + init(32, 32, model=4) + process(32, 32) + init(32, 32, model=2) + init(32, 32, model=1)
     + init(32, 32, model=6) + process(32, 32) + destroy(),
+    'missing_arguments': missing_arguments() + create() + missing_arguments() + init(16, 16) + missing_arguments()
+    + destroy(),
     'keys_without_module': create() + set_value(0x401, 1) + set_value(0x303, 5) + set_value(3, 1)
     + set_value(0xA01, 2) + set_value(0x803, 1) + init(16, 16) + process(16, 16) + destroy(),
     'init_uninit_cycles': create() + (init(16, 16) + process(16, 16) + uninit()) * 4 + destroy(),
+    # Seeds that reach the network: faces of at least 64 pixels inside the frame, soften on.
+    'network_one_face': create() + init(320, 256) + set_value(0x101, 1) + set_value(0x102, 70)
+    + set_value(0x201, 1) + set_value(0x202, 70) + process(320, 256, rects=[(100, 60, 128)], frames=2)
+    + destroy(),
+    'network_three_turned_faces': create() + init(480, 480, NV12) + set_value(0x101, 1) + set_value(0x102, 90)
+    + process(480, 480, faces=3, rects=[(20, 20, 120), (180, 180, 120), (340, 340, 120)], turns=129)
+    + destroy(),
+    'network_600_pixel_face': create() + init(720, 720) + set_value(0x101, 1) + set_value(0x102, 85)
+    + set_value(0x201, 1) + set_value(0x203, 80) + process(720, 720, rects=[(40, 40, 640)], planes=2)
+    + destroy(),
+    # Chroma strides below and above the luma stride, separate and contiguous planes.
+    'network_chroma_strides': create() + init(178, 480, pad=64) + set_value(0x101, 1) + set_value(0x102, 90)
+    + set_value(0x201, 1) + set_value(0x202, 30)
+    + process(178, 480, rects=[(20, 100, 140)], chroma=(CHROMA_BELOW, 14))
+    + process(178, 480, rects=[(20, 100, 140)], planes=2 + CONTIGUOUS, chroma=(CHROMA_BELOW, 14))
+    + process(178, 480, rects=[(20, 100, 140)], planes=CONTIGUOUS, chroma=(CHROMA_ABOVE, 40))
+    + process(178, 480, rects=[(20, 100, 140)], planes=1, chroma=(CHROMA_EQUAL, 0)) + destroy(),
+    # Dumps switched on (per frame, then as video): Init dumps the mask template.
+    'dump_switches': create() + init(64, 64, level=0x40 + 1) + process(64, 64) + init(64, 64, level=0xC0 + 3)
+    + process(64, 64) + destroy(),
+    'temperature_sets': create() + set_temperatures(3, 17, 17) + set_temperatures(1, 4, 2, pad=0)
+    + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }
 
 REGRESSIONS = {
+    # 178 x 480, luma stride 242, chroma stride 192, one face, soften and colour on: the YUV
+    # resize addressed the chroma rows with the luma stride and read past the chroma plane.
+    'chroma_stride_below_luma': create() + init(178, 480, pad=64) + set_value(0x101, 1) + set_value(0x102, 90)
+    + set_value(0x201, 1) + set_value(0x202, 70)
+    + process(178, 480, rects=[(20, 100, 140)], chroma=(CHROMA_BELOW, 14))
+    + process(178, 480, rects=[(20, 100, 140)], planes=2, chroma=(CHROMA_BELOW, 14)) + destroy(),
     # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
     'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
     + destroy(),

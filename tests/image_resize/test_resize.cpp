@@ -2,6 +2,8 @@
 // against the scalar reference on random pictures of many sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "image/resize.h"
 #include "image_resize/pictures.h"
 
@@ -237,6 +239,62 @@ TEST(ResizeYuv420, VectorPathMatchesTheReference)
         ASSERT_EQ(resizeYuv420Ref(&src->image, &ref.image), 0);
         expectSamePlanes(*fast, ref);
         EXPECT_TRUE(src->guardsIntact());
+    }
+}
+
+// A host frame's chroma rows may lie closer together or further apart than its luma rows:
+// each plane is read and written with its own image's stride, so the visible bytes are those
+// of the same pictures with equal strides, and nothing is touched past either plane (the
+// planes are exactly stride x rows long).
+TEST(ResizeYuv420, EachPlaneFollowsItsOwnStride)
+{
+    std::mt19937 rng(18);
+    struct StrideCase {
+        SizeCase size;
+        int srcLuma, srcChroma, dstLuma, dstChroma;
+    };
+    const StrideCase cases[] = {
+        {{178, 480, 24, 64}, 242, 192, 24, 24},    {{512, 1930, 64, 256}, 544, 522, 64, 80},
+        {{96, 64, 178, 480}, 96, 96, 242, 192},    {{102, 38, 64, 64}, 110, 300, 70, 64},
+        {{256, 256, 600, 600}, 256, 256, 610, 700}, {{30, 2, 4, 6}, 32, 30, 4, 40},
+    };
+    using Resize = int (*)(const Image *, Image *);
+    for (const StrideCase &c : cases) {
+        for (const Resize resize : {resizeYuv420, resizeYuv420Ref}) {
+            SCOPED_TRACE(testing::Message() << c.size.sw << "x" << c.size.sh << " -> " << c.size.dw << "x"
+                                            << c.size.dh << " strides " << c.srcLuma << "/" << c.srcChroma << " -> "
+                                            << c.dstLuma << "/" << c.dstChroma
+                                            << (resize == resizeYuv420 ? " vector" : " reference"));
+            const SizeCase &z = c.size;
+            auto packed = randomPicture(z.sw, z.sh, z.sw, kZEImageFormat_NV21, rng);
+            GuardedImage src(z.sw, z.sh, c.srcLuma, kZEImageFormat_NV21, c.srcChroma);
+            src.plane0.fillRandom(rng);
+            src.plane1.fillRandom(rng);
+            for (int y = 0; y < z.sh; ++y) {
+                std::copy_n(packed->plane0.data() + y * z.sw, z.sw, src.plane0.data() + y * c.srcLuma);
+            }
+            for (int y = 0; y < z.sh / 2; ++y) {
+                std::copy_n(packed->plane1.data() + y * z.sw, z.sw, src.plane1.data() + y * c.srcChroma);
+            }
+            GuardedImage expected(z.dw, z.dh, z.dw, kZEImageFormat_NV21);
+            GuardedImage dst(z.dw, z.dh, c.dstLuma, kZEImageFormat_NV21, c.dstChroma);
+            dst.plane0.fill(0x3C);
+            dst.plane1.fill(0x3C);
+            ASSERT_EQ(resizeYuv420Ref(&packed->image, &expected.image), 0);
+            ASSERT_EQ(resize(&src.image, &dst.image), 0);
+            auto expectPlane = [&](const GuardedBuffer &got, int stride, const GuardedBuffer &want, int rows) {
+                for (int y = 0; y < rows; ++y) {
+                    for (int x = 0; x < stride; ++x) {
+                        const uint8_t w = x < z.dw ? want.data()[y * z.dw + x] : 0x3C;
+                        ASSERT_EQ(got.data()[y * stride + x], w) << "row " << y << " byte " << x;
+                    }
+                }
+            };
+            expectPlane(dst.plane0, c.dstLuma, expected.plane0, z.dh);
+            expectPlane(dst.plane1, c.dstChroma, expected.plane1, z.dh / 2);
+            EXPECT_TRUE(dst.guardsIntact());
+            EXPECT_TRUE(src.guardsIntact());
+        }
     }
 }
 

@@ -28,7 +28,7 @@ bool GuardedBuffer::guardsIntact() const
     return intact(storage_.data()) && intact(storage_.data() + kGuard + size_);
 }
 
-GuardedImage::GuardedImage(int32_t width, int32_t height, int32_t stride, int32_t format)
+GuardedImage::GuardedImage(int32_t width, int32_t height, int32_t stride, int32_t format, int32_t chromaStride)
 {
     const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
     const size_t rowBytes = stride > 0 ? static_cast<size_t>(stride) : 0;
@@ -37,9 +37,10 @@ GuardedImage::GuardedImage(int32_t width, int32_t height, int32_t stride, int32_
     image.height = height;
     if (format == kZEImageFormat_NV12 || format == kZEImageFormat_NV21) {
         plane0.resize(rowBytes * rows);
-        plane1.resize(rowBytes * ((rows + 1) / 2));
+        const int32_t chroma = chromaStride > 0 ? chromaStride : stride;
+        plane1.resize((chroma > 0 ? static_cast<size_t>(chroma) : 0) * ((rows + 1) / 2));
         image.data[1] = plane1.data();
-        image.stride[1] = stride;
+        image.stride[1] = chroma;
     } else if (format == kZEImageFormat_BGR24 || format == kZEImageFormat_Packed24) {
         plane0.resize(3 * rowBytes * rows);
     } else {

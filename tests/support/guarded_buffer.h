@@ -37,9 +37,9 @@ struct GuardedImage {
     GuardedBuffer plane1;
     Image image{};
 
-    // format 17/18: luma stride x height, chroma stride x ceil(height / 2); 9: one plane;
-    // 2: packed, stride in pixels.
-    GuardedImage(int32_t width, int32_t height, int32_t stride, int32_t format);
+    // format 17/18: luma stride x height, chroma stride x ceil(height / 2), the chroma stride
+    // that of the luma unless given; 9: one plane; 2: packed, stride in pixels.
+    GuardedImage(int32_t width, int32_t height, int32_t stride, int32_t format, int32_t chromaStride = 0);
     bool guardsIntact() const { return plane0.guardsIntact() && plane1.guardsIntact(); }
 };
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "onnx_shape.h"
@@ -128,6 +130,47 @@ uint32_t hnxTensorGetHeight(const HnxTensor *t) { return t != nullptr ? t->dims[
 uint32_t hnxTensorGetWidth(const HnxTensor *t) { return t != nullptr ? t->dims[2] : 0; }
 uint32_t hnxTensorGetChannel(const HnxTensor *t) { return t != nullptr ? t->dims[3] : 0; }
 
+// The storage of destroyed host tensors, a few per size, for the next tensor of that size: a
+// program that initialises the library again and again (the fuzzer) is spared the page faults
+// of fresh buffers. A reused buffer is zeroed like a fresh one.
+namespace {
+class StorageShelf {
+public:
+    std::vector<uint8_t> take(size_t bytes)
+    {
+        std::vector<uint8_t> storage;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto kept = shelf_.find(bytes);
+            if (kept != shelf_.end()) {
+                storage = std::move(kept->second);
+                shelf_.erase(kept);
+            }
+        }
+        storage.assign(bytes, 0);
+        return storage;
+    }
+    void give(std::vector<uint8_t> &&storage)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!storage.empty() && shelf_.count(storage.size()) < kPerSize) {
+            shelf_.emplace(storage.size(), std::move(storage));
+        }
+    }
+
+private:
+    static constexpr size_t kPerSize = 4;
+    std::mutex mutex_;
+    std::multimap<size_t, std::vector<uint8_t>> shelf_;
+};
+
+StorageShelf &storageShelf()
+{
+    static StorageShelf *shelf = new StorageShelf();  // never destroyed: tensors may outlive main
+    return *shelf;
+}
+}  // namespace
+
 HnxTensor *hnxTensorCreate(uint32_t b, uint32_t h, uint32_t w, uint32_t c, int32_t, int32_t type, int32_t)
 {
     if (type != HNX_DATA_UINT8 && type != HNX_DATA_FLOAT32) return nullptr;
@@ -135,12 +178,13 @@ HnxTensor *hnxTensorCreate(uint32_t b, uint32_t h, uint32_t w, uint32_t c, int32
     const uint32_t dims[4] = {b, h, w, c};
     std::copy(dims, dims + 4, t->dims);
     t->dataType = type;
-    t->storage.assign(t->count() * t->elementBytes(), 0);
+    t->storage = storageShelf().take(t->count() * t->elementBytes());
     return t;
 }
 
 void hnxTensorDestroy(HnxTensor *t)
 {
+    if (t != nullptr) storageShelf().give(std::move(t->storage));
     delete t;
 }
 

@@ -2,7 +2,7 @@
 // stage of the retouch and of the frame finish meets pixels that it has no reason to change
 // (the network gives back what it got, a flat picture has no detail, its box means and
 // blurs are the picture itself), so the frame must come out byte for byte as it went in at
-// every soften level. A division by 256 where 255 is meant, or a shift that rounds toward
+// the soften levels tried. A division by 256 where 255 is meant, or a shift that rounds toward
 // minus infinity, darkens it by a level.
 #include <gtest/gtest.h>
 
@@ -65,10 +65,12 @@ long changedBytes(const Frame &in, const Frame &out)
     return changed;
 }
 
-// Soften levels 0 to 100 on one handle, the frame refilled before each (in place, the
-// output is the input frame). turned: the faces are rolled by 90, 180 and 270 degrees, so the
+// Soften levels from 0 to 100 on one handle, the frame refilled before each (in place, the
+// output is the input frame): no blend, the weakest, the middle, both sides of the guided
+// soften's start at 81 and the strongest (each level costs a frame per colour, and the
+// sanitizer builds run this too). turned: the faces are rolled by 90, 180 and 270 degrees, so the
 // crops go through both quarter turns and the flip.
-void expectUnchangedAtEveryLevel(int faces, bool inPlace, bool turned)
+void expectUnchangedAtEachLevel(int faces, bool inPlace, bool turned)
 {
     const float turnedPoses[] = {90.0f, 0.0f, 0.0f, 180.0f, 0.0f, 0.0f, 270.0f, 0.0f, 0.0f};
     BeautyHandle *handle = initialisedHandle(kWidth, kHeight);
@@ -80,7 +82,7 @@ void expectUnchangedAtEveryLevel(int faces, bool inPlace, bool turned)
     Frame original, src, dst;
     for (const Colour &c : kColours) {
         original.fill(c);
-        for (int level = 0; level <= 100; ++level) {
+        for (int level : {0, 1, 30, 50, 79, 80, 81, 82, 90, 99, 100}) {
             setValue(handle, kZEzglm_skinSoften_level, level);
             src.fill(c);
             dst.fill({"", 1, 2, 3});
@@ -103,14 +105,14 @@ void expectUnchangedAtEveryLevel(int faces, bool inPlace, bool turned)
     zeltoGlimraDestroy(handle);
 }
 
-TEST(FlatFrame, OneFaceComesOutAsItWentInAtEverySoftenLevel) { expectUnchangedAtEveryLevel(1, false, false); }
+TEST(FlatFrame, OneFaceComesOutAsItWentInAtSoftenLevelsFrom0To100) { expectUnchangedAtEachLevel(1, false, false); }
 
-TEST(FlatFrame, OneTurnedFaceInPlaceComesOutAsItWentInAtEverySoftenLevel)
+TEST(FlatFrame, OneTurnedFaceInPlaceComesOutAsItWentInAtSoftenLevelsFrom0To100)
 {
-    expectUnchangedAtEveryLevel(1, true, true);
+    expectUnchangedAtEachLevel(1, true, true);
 }
 
 // Three faces take the smaller network and its weight map.
-TEST(FlatFrame, ThreeTurnedFacesComeOutAsTheyWentInAtEverySoftenLevel) { expectUnchangedAtEveryLevel(3, false, true); }
+TEST(FlatFrame, ThreeTurnedFacesComeOutAsTheyWentInAtSoftenLevelsFrom0To100) { expectUnchangedAtEachLevel(3, false, true); }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #ifndef ZELTO_FORCE_SCALAR
 
-#include "image/neon.h"
+#include "image/divide255.h"
 
 namespace zelto {
 namespace {
@@ -58,12 +58,10 @@ inline uint8x8_t divide255(uint8x8_t skin, uint8x8_t alpha)
     return vshrn_n_u16(vaddq_u16(vsraq_n_u16(x, x, 8), vdupq_n_u16(1)), 8);
 }
 
-// (blur * d + (255 - d) * luma) / 255 rounded: with t = v + 128, (t + (t >> 8)) >> 8, exact for
-// v <= 255 * 255, where t + (t >> 8) stays below 2^16.
+// (blur * d + (255 - d) * luma) / 255 rounded.
 inline uint8x8_t blendHalf(uint8x8_t luma, uint8x8_t blur, uint8x8_t d)
 {
-    const uint16x8_t t = vaddq_u16(vmlal_u8(vmull_u8(blur, d), vmvn_u8(d), luma), vdupq_n_u16(128));
-    return vshrn_n_u16(vsraq_n_u16(t, t, 8), 8);
+    return divide255Rounded(vmlal_u8(vmull_u8(blur, d), vmvn_u8(d), luma));
 }
 
 }  // namespace

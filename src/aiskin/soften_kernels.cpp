@@ -4,7 +4,7 @@
 
 #ifndef ZELTO_FORCE_SCALAR
 
-#include "image/neon.h"
+#include "image/divide255.h"
 
 namespace zelto {
 namespace {
@@ -23,19 +23,12 @@ inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale)
     return vcombine_u8(vqmovn_u16(lo), vqmovn_u16(hi));
 }
 
-// v / 255 rounded for v <= 255 * 255: with t = v + 128, (t + (t >> 8)) >> 8 (below 2^16 throughout).
-inline uint8x8_t divide255(uint16x8_t v)
-{
-    const uint16x8_t t = vaddq_u16(v, vdupq_n_u16(128));
-    return vshrn_n_u16(vsraq_n_u16(t, t, 8), 8);
-}
-
 // (o * w + i * (255 - w)) / 255 rounded, for 16 bytes.
 inline uint8x16_t blend16(uint8x16_t o, uint8x16_t i, uint8x16_t w, uint8x16_t iw)
 {
     const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(o), vget_low_u8(w)), vget_low_u8(i), vget_low_u8(iw));
     const uint16x8_t hi = vmlal_u8(vmull_u8(vget_high_u8(o), vget_high_u8(w)), vget_high_u8(i), vget_high_u8(iw));
-    return vcombine_u8(divide255(lo), divide255(hi));
+    return vcombine_u8(divide255Rounded(lo), divide255Rounded(hi));
 }
 
 }  // namespace

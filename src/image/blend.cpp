@@ -9,6 +9,7 @@
 #if !defined(ZELTO_FORCE_SCALAR)
 
 #include "image/bgr_lanes.h"
+#include "image/divide255.h"
 
 namespace zelto {
 namespace {
@@ -18,14 +19,12 @@ constexpr size_t kGroup = 16;
 // (wa a + wb b) / 255 rounded on 16 bytes, wa + wb = 255. For a sum x up to 255 * 255 the
 // rounded quotient is (x + 128 + ((x + 128) >> 8)) >> 8.
 #if defined(__aarch64__)
-// The rounding narrowing add gives (x + ((x + 128) >> 8) + 128) >> 8 in one instruction.
-uint8x8_t divide255(uint16x8_t x) { return vraddhn_u16(x, vrshrq_n_u16(x, 8)); }
 
 uint8x16_t weigh(uint8x16_t a, uint8x16_t b, uint8x16_t wa, uint8x16_t wb)
 {
     const uint16x8_t lo = vmlal_u8(vmull_u8(vget_low_u8(wa), vget_low_u8(a)), vget_low_u8(wb), vget_low_u8(b));
     const uint16x8_t hi = vmlal_high_u8(vmull_high_u8(wa, a), wb, b);
-    return vcombine_u8(divide255(lo), divide255(hi));
+    return vcombine_u8(divide255Rounded(lo), divide255Rounded(hi));
 }
 
 // 16 pixels with the channels separated by the structure loads and merged by the store, so

@@ -241,7 +241,7 @@ TEST(ToolRun, ErrorsNameWhatIsWrong)
     };
     for (const auto &c : cases) {
         const ToolRun run = runTool(c.args);
-        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_EQ(run.status, c.status) << c.message << "\nstandard error:\n" << run.err;
         EXPECT_TRUE(contains(run.err, c.message)) << "expected \"" << c.message << "\" in:\n" << run.err;
     }
 }

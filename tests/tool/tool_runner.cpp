@@ -28,6 +28,17 @@ std::string readAll(const std::string &path)
     return text.str();
 }
 
+// A sanitizer build of the tool reports through its standard error, and its exit status alone
+// may not tell (AddressSanitizer exits with 1, as the tool does for a bad input).
+bool hasSanitizerReport(const std::string &err)
+{
+    for (const char *mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                             "ThreadSanitizer: reported", "runtime error: "}) {
+        if (err.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string freshDirectory()
@@ -48,6 +59,7 @@ ToolRun runTool(const std::vector<std::string> &args)
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = readAll(dir + "/out");
     run.err = readAll(dir + "/err");
+    EXPECT_FALSE(hasSanitizerReport(run.err)) << "glimra-demo's standard error has a sanitizer report:\n" << run.err;
     return run;
 }
 

@@ -1,4 +1,5 @@
-// Runs the glimra-demo program and keeps its exit status, standard output and errors.
+// Runs the glimra-demo program and keeps its exit status, standard output and errors; a
+// sanitizer report in its errors fails the calling test.
 #pragma once
 
 #include <string>

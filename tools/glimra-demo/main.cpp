@@ -206,7 +206,9 @@ int runPhoto(Run &run, const std::string &output, std::string *error)
 
 int runVideo(Run &run, const std::string &output, std::string *error)
 {
-    cv::VideoCapture capture(run.options.input);
+    // FFmpeg's reader only: the same decoding on every machine, whichever other backends
+    // OpenCV finds, and no probing of an unreadable file through each of them in turn.
+    cv::VideoCapture capture(run.options.input, cv::CAP_FFMPEG);
     cv::Mat read;
     if (!capture.isOpened() || !capture.read(read) || read.cols < 2 || read.rows < 2) {
         if (isPictureName(run.options.input)) {
@@ -221,7 +223,7 @@ int runVideo(Run &run, const std::string &output, std::string *error)
     run.kind = "video";
     run.size = size;
 
-    cv::VideoWriter writer(output, videoCodec(output), fps, size);
+    cv::VideoWriter writer(output, cv::CAP_FFMPEG, videoCodec(output), fps, size);
     if (!writer.isOpened()) return fail("cannot write the video " + output);
     GlimraSession session;
     if (!session.open(run.options.settings, size.width, size.height, error)) return fail(*error);

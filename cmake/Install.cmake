@@ -7,11 +7,9 @@
 #   lib/pkgconfig/zelto-glimra.pc
 #   share/zelto-glimra/models/default/   the default networks and their RondoConfig.json
 #   bin/glimra-demo
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(ZELTO_PLATFORM_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zelto-glimra)
-set(ZELTO_MODEL_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/zelto-glimra/models/default)
 set(ZELTO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZeltoGlimra)
 
 set_target_properties(zelto_cpu_beauty_preview PROPERTIES INSTALL_RPATH "$ORIGIN/zelto-glimra")

@@ -34,6 +34,20 @@ if [ -x "$demo" ]; then
   expect_line "default $prefix/share/zelto-glimra/models/default\$" "$("$demo" --help)"
 fi
 
+echo "=== package versions: 1.0 and 1.0.1 are found, 1.1 and 2.0 are not"
+mkdir -p "$scratch/versions"
+cat >"$scratch/versions/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(versions LANGUAGES NONE)
+foreach(wanted 1.0 1.0.1 1.1 2.0)
+  find_package(ZeltoGlimra ${wanted} QUIET)
+  message(STATUS "ZeltoGlimra ${wanted}: ${ZeltoGlimra_FOUND}")
+  unset(ZeltoGlimra_FOUND)
+endforeach()
+CMAKE
+versions=$(cmake -S "$scratch/versions" -B "$scratch/versions/build" -DCMAKE_PREFIX_PATH="$prefix" | grep '^-- ZeltoGlimra')
+[ "$versions" = "$(printf -- '-- ZeltoGlimra %s\n' '1.0: 1' '1.0.1: 1' '1.1: 0' '2.0: 0')" ] || fail "versions found: $versions"
+
 echo "=== consumer through find_package(ZeltoGlimra 1.0)"
 /usr/bin/python3 -c "import cv2, sys; sys.exit(not cv2.imwrite(sys.argv[2], cv2.imread(sys.argv[1])))" \
   tools/glimra-demo/astronaut.png "$scratch/portrait.ppm"

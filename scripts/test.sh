@@ -9,6 +9,8 @@
 # Every build replays the fuzz corpus and regression inputs (ctest fuzz.*); afterwards a short
 # libFuzzer run (20 s over the public functions, 10 s over the model configuration, x86 with
 # ASan and UBSan) follows unless ZELTO_SKIP_FUZZ=1. Long runs: scripts/fuzz.sh.
+# After the release build's tests, scripts/check-install.sh installs it into a scratch prefix,
+# builds and runs the out-of-tree consumer (CMake and pkg-config) and checks the .deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +26,10 @@ for preset in $presets; do
   cmake --build "build/$preset" -j "$jobs"
   echo "=== ${preset}: tests"
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
+  if [ "$preset" = release ]; then
+    echo "=== release: install, consumers and Debian package"
+    scripts/check-install.sh build/release
+  fi
 done
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
   short=$(mktemp -d)

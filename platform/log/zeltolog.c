@@ -1,11 +1,23 @@
 /*
- * libzeltolog: on Android the messages go to the Android log; elsewhere each message is one
- * line on stderr in logcat's brief form, "P/tag(pid): message".
+ * libzeltolog: on Android the messages go to the Android log. Elsewhere each message is one
+ * line in logcat's brief form, "P/tag(  pid): message", written to stderr or, when the
+ * environment variable ZELTO_LOG_FILE names a file, appended to that file.
+ *
+ * ZELTO_LOG_TAGS filters the messages with logcat's filter expressions: blank-separated
+ * "tag:P" terms, P one of V D I W E F S in either case (verbose to fatal; S silences), a bare "tag" meaning
+ * "tag:V". A message is kept when its priority is at least the one given for its tag, or, for
+ * a tag not named, the one given for "*"; without either everything is kept. So "*:S" keeps
+ * nothing and "glimra:E *:S" keeps only the library's errors. Both variables are read once, at
+ * the first message.
  */
 #include "zeltolog.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -21,14 +33,95 @@ int __z_android_log_print(int prio, const char *tag, const char *fmt, ...)
     return written;
 }
 #else
+enum { kMaxRules = 32, kMaxTag = 64 };
+
+static const char kLetters[] = "??VDIWEFS";
+
+typedef struct Rule {
+    char tag[kMaxTag];
+    int lowest; /* lowest priority kept */
+} Rule;
+
+static struct {
+    FILE *out;
+    Rule rules[kMaxRules];
+    int ruleCount;
+    int lowestOtherwise; /* for tags without a rule: the "*" term, or 0 to keep all */
+} gLog;
+
+static pthread_once_t gSetUp = PTHREAD_ONCE_INIT;
+
 static char priorityLetter(int prio)
 {
-    static const char letters[] = "??VDIWEF";
-    return (prio >= 0 && prio < (int)sizeof(letters) - 1) ? letters[prio] : '?';
+    return (prio >= 0 && prio < (int)sizeof(kLetters) - 1) ? kLetters[prio] : '?';
+}
+
+/* "tag", "tag:P" or "*:P" into a rule; false for a malformed term. */
+static int addTerm(const char *term, size_t length)
+{
+    const char *colon = memchr(term, ':', length);
+    const size_t tagLength = colon ? (size_t)(colon - term) : length;
+    int lowest = 2;
+    if (colon != NULL) {
+        const char *letter = strchr(kLetters + 2, toupper((unsigned char)colon[1]));
+        if (length != tagLength + 2 || colon[1] == '\0' || letter == NULL) return 0;
+        lowest = (int)(letter - kLetters);
+    }
+    if (tagLength == 0 || tagLength >= kMaxTag) return 0;
+    if (tagLength == 1 && term[0] == '*') {
+        gLog.lowestOtherwise = lowest;
+        return 1;
+    }
+    if (gLog.ruleCount == kMaxRules) return 0;
+    Rule *rule = &gLog.rules[gLog.ruleCount++];
+    memcpy(rule->tag, term, tagLength);
+    rule->tag[tagLength] = '\0';
+    rule->lowest = lowest;
+    return 1;
+}
+
+static void readFilter(const char *spec)
+{
+    while (spec != NULL && *spec != '\0') {
+        const size_t blanks = strspn(spec, " \t\n");
+        spec += blanks;
+        const size_t length = strcspn(spec, " \t\n");
+        if (length > 0 && !addTerm(spec, length)) {
+            fprintf(stderr, "zeltolog: ZELTO_LOG_TAGS: ignored \"%.*s\" (expected tag:P, P one of VDIWEFS)\n",
+                    (int)length, spec);
+        }
+        spec += length;
+    }
+}
+
+static void setUp(void)
+{
+    gLog.out = stderr;
+    readFilter(getenv("ZELTO_LOG_TAGS"));
+    const char *path = getenv("ZELTO_LOG_FILE");
+    if (path == NULL || path[0] == '\0') return;
+    FILE *file = fopen(path, "a");
+    if (file == NULL) {
+        fprintf(stderr, "zeltolog: cannot open ZELTO_LOG_FILE %s (%s): logging to stderr\n", path, strerror(errno));
+        return;
+    }
+    setvbuf(file, NULL, _IOLBF, 0); /* whole lines, at once: a crash loses none */
+    gLog.out = file;
+}
+
+static int kept(int prio, const char *tag)
+{
+    for (int i = 0; i < gLog.ruleCount; ++i) {
+        if (strcmp(gLog.rules[i].tag, tag) == 0) return prio >= gLog.rules[i].lowest;
+    }
+    return prio >= gLog.lowestOtherwise;
 }
 
 int __z_android_log_print(int prio, const char *tag, const char *fmt, ...)
 {
+    pthread_once(&gSetUp, setUp);
+    if (tag == NULL) tag = "";
+    if (!kept(prio, tag)) return 0;
     char message[1024];
     va_list args;
     va_start(args, fmt);
@@ -41,6 +134,6 @@ int __z_android_log_print(int prio, const char *tag, const char *fmt, ...)
     if (used > 0 && message[used - 1] == '\n') {
         message[used - 1] = '\0';
     }
-    return fprintf(stderr, "%c/%s(%5d): %s\n", priorityLetter(prio), tag ? tag : "", (int)getpid(), message);
+    return fprintf(gLog.out, "%c/%s(%5d): %s\n", priorityLetter(prio), tag, (int)getpid(), message);
 }
 #endif

@@ -149,7 +149,7 @@ TEST(Options, EverySettingReachesItsField)
                        "--bindi", "on", "--skin-mask", "s.png", "--body-mask", "b.png", "--color-lut", "c.bin",
                        "--white-lut", "w.bin", "--temperature-lut", "t.bin", "--log-level", "3", "--models", "/m",
                        "--format", "nv12", "--landmarks", "l.dat", "--upsample", "1", "--repeat", "4", "--frames",
-                       "9", "--min-score", "0.25", "--overlay", "--zoom"},
+                       "9", "--min-score", "0.25", "--verbose", "--zoom"},
                       &o, &error))
         << error;
     const LibrarySettings &s = o.settings;
@@ -177,7 +177,7 @@ TEST(Options, EverySettingReachesItsField)
     EXPECT_EQ(o.repeat, 4);
     EXPECT_EQ(o.maxFrames, 9);
     EXPECT_DOUBLE_EQ(o.minScore, 0.25);
-    EXPECT_TRUE(o.overlay);
+    EXPECT_TRUE(o.verbose);
     EXPECT_TRUE(o.zoom);
 }
 
@@ -205,15 +205,21 @@ TEST(Options, BadCommandLinesSayWhatIsWrong)
     } cases[] = {
         {{}, "no input picture or video given"},
         {{"in.png", "--soften"}, "--soften needs a value"},
-        {{"in.png", "--soften", "lots"}, "bad value 'lots' for --soften"},
-        {{"in.png", "--soften", "12x"}, "bad value '12x' for --soften"},
-        {{"in.png", "--color-region", "face"}, "bad value 'face' for --color-region"},
-        {{"in.png", "--white-region", "5"}, "bad value '5' for --white-region"},
-        {{"in.png", "--format", "yuyv"}, "bad value 'yuyv' for --format"},
-        {{"in.png", "--bindi", "maybe"}, "bad value 'maybe' for --bindi"},
-        {{"in.png", "--upsample", "4"}, "bad value '4' for --upsample"},
-        {{"in.png", "--repeat", "0"}, "bad value '0' for --repeat"},
-        {{"in.png", "--min-score", "high"}, "bad value 'high' for --min-score"},
+        {{"in.png", "--soften", "lots"}, "bad value 'lots' for --soften: expected a whole number"},
+        {{"in.png", "--soften", "12x"}, "bad value '12x' for --soften: expected a whole number"},
+        {{"in.png", "--soften", "99999999999"}, "bad value '99999999999' for --soften: expected a whole number"},
+        {{"in.png", "--color-region", "face"},
+         "bad value 'face' for --color-region: expected fullscale, exceptbody, exceptskin, body, skin or 0 to 4"},
+        {{"in.png", "--white-region", "5"},
+         "bad value '5' for --white-region: expected fullscale, exceptbody, exceptskin, body, skin or 0 to 4"},
+        {{"in.png", "--format", "yuyv"}, "bad value 'yuyv' for --format: expected nv21 or nv12"},
+        {{"in.png", "--bindi", "maybe"}, "bad value 'maybe' for --bindi: expected on, off, 1 or 0"},
+        {{"in.png", "--upsample", "4"}, "bad value '4' for --upsample: expected a whole number from 0 to 3"},
+        {{"in.png", "--repeat", "0"}, "bad value '0' for --repeat: expected a whole number from 1 to 100000"},
+        {{"in.png", "--frames", "-1"}, "bad value '-1' for --frames: expected a whole number from 0"},
+        {{"in.png", "--min-score", "high"}, "bad value 'high' for --min-score: expected a number from -10 to 10"},
+        {{"in.png", "--min-score", "11"}, "bad value '11' for --min-score: expected a number from -10 to 10"},
+        {{"in.png", "--models="}, "bad value '' for --models: expected a path"},
         {{"in.png", "--sharpen", "3"}, "unknown option --sharpen"},
         {{"a.png", "b.png", "c.png"}, "more than one output given"},
     };

@@ -1,6 +1,7 @@
 // glimra-demo run as a user runs it, through the real shared library: the sample photo, a
 // short video made from it, every library setting, and the error cases.
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <cstdio>
 #include <sstream>
@@ -78,18 +79,48 @@ cv::Mat throughYuv420(const cv::Mat &bgr)
     return back;
 }
 
-TEST(ToolRun, PhotoGivesRetouchedBeforeAfterAndOverlayPictures)
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string readText(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A line of the library's log in logcat's brief form, tag ZELTO_AISKIN or glimra.
+bool hasLibraryLogLine(const std::string &text)
+{
+    return contains(text, "/ZELTO_AISKIN(") || contains(text, "/glimra(");
+}
+
+TEST(ToolRun, PhotoGivesRetouchedAndBeforeAfterPicturesAndKeepsTheLibraryLogInAFile)
 {
     const std::string dir = freshDirectory(), out = dir + "/portrait.png";
-    const ToolRun run = runTool({"--overlay", "--repeat", "3", kSample, out});
+    const ToolRun run = runTool({"--repeat", "3", kSample, out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(hasSummary(run.out, "photo astronaut.png 512x512 NV21, 1 frame, 1 face", "3 runs", "1 frame"));
-    // The frames go through the shared library, not a copy linked into the tool.
+    // The frames go through the shared library by its soname, not a copy linked into the tool.
     EXPECT_EQ(run.out.rfind("library /", 0), 0u) << run.out;
-    EXPECT_TRUE(contains(run.out.substr(0, run.out.find('\n')), "/libzelto_cpu_beauty_preview.so (Glimra: V1.0.1.43)")) << run.out;
-    for (const std::string &name : {out, dir + "/portrait_before_after.png", dir + "/portrait_overlay.png"}) {
-        EXPECT_TRUE(contains(run.out, "wrote " + name + "\n")) << run.out;
-    }
+    EXPECT_TRUE(contains(run.out.substr(0, run.out.find('\n')), "/libzelto_cpu_beauty_preview.so.1 (Glimra: V1.0.1.43)")) << run.out;
+    // The tool's own lines only: library, log file, summary and the two pictures.
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[1], "library log: " + dir + "/portrait_library.log");
+    EXPECT_EQ(lines[3], "wrote " + out);
+    EXPECT_EQ(lines[4], "wrote " + dir + "/portrait_before_after.png");
+    EXPECT_EQ(run.err, "");
+    const std::string log = readText(dir + "/portrait_library.log");
+    EXPECT_TRUE(contains(log, "/ZELTO_AISKIN(")) << log;
+    EXPECT_FALSE(fileExists(dir + "/portrait_overlay.png"));
+
     const cv::Mat retouched = cv::imread(out), untouched = throughYuv420(cv::imread(kSample));
     ASSERT_EQ(retouched.size(), cv::Size(512, 512));
     // The library retouched the face (between the eyes and the mouth) in place and left the
@@ -97,9 +128,32 @@ TEST(ToolRun, PhotoGivesRetouchedBeforeAfterAndOverlayPictures)
     const cv::Rect face(200, 100, 60, 60), corner(412, 412, 100, 100);
     EXPECT_GT(cv::norm(retouched(face), untouched(face), cv::NORM_L1), 0.0);
     EXPECT_EQ(cv::norm(retouched(corner), untouched(corner), cv::NORM_INF), 0.0);
-    EXPECT_FALSE(contains(run.err, "left every face unchanged")) << run.err;
     EXPECT_EQ(cv::imread(dir + "/portrait_before_after.png").size(), cv::Size(1024, 512));
-    EXPECT_EQ(cv::imread(dir + "/portrait_overlay.png").size(), cv::Size(512, 512));
+}
+
+TEST(ToolRun, LibraryLogGoesWhereTheUserSays)
+{
+    const std::string dir = freshDirectory();
+    // --verbose: on standard error, as the library prints it, and no log file.
+    const ToolRun verbose = runTool({"--verbose", "--repeat", "1", kSample, dir + "/v.png"});
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_TRUE(contains(verbose.out, "library log: standard error\n")) << verbose.out;
+    EXPECT_TRUE(hasLibraryLogLine(verbose.err)) << verbose.err;
+    EXPECT_FALSE(fileExists(dir + "/v_library.log"));
+    // A file the caller names keeps its name, and the filter applies to what goes in.
+    const std::string named = dir + "/named.log";
+    setenv("ZELTO_LOG_FILE", named.c_str(), 1);
+    setenv("ZELTO_LOG_TAGS", "glimra:I *:S", 1);
+    const ToolRun chosen = runTool({"--log-level", "3", "--repeat", "1", kSample, dir + "/n.png"});
+    unsetenv("ZELTO_LOG_FILE");
+    unsetenv("ZELTO_LOG_TAGS");
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(contains(chosen.out, "library log: " + named + "\n")) << chosen.out;
+    EXPECT_EQ(chosen.err, "");
+    const std::string log = readText(named);
+    EXPECT_TRUE(contains(log, "/glimra(")) << log;
+    EXPECT_FALSE(contains(log, "/ZELTO_AISKIN(")) << log;
+    EXPECT_FALSE(fileExists(dir + "/n_library.log"));
 }
 
 TEST(ToolRun, ZoomShowsTheLargestFacesRegion)
@@ -125,6 +179,7 @@ TEST(ToolRun, VideoKeepsEveryFrame)
     EXPECT_EQ(frameCount(out), 6);
     EXPECT_TRUE(fileExists(dir + "/clip_out_before_after.png"));
     EXPECT_TRUE(contains(run.err, "6/6 frames")) << "progress on stderr: " << run.err;
+    EXPECT_FALSE(hasLibraryLogLine(run.err)) << "the library's log is in the file: " << run.err;
 
     const ToolRun firstTwo = runTool({"--frames", "2", clip, dir + "/two.avi"});
     ASSERT_EQ(firstTwo.status, 0) << firstTwo.err;
@@ -208,8 +263,9 @@ TEST(ToolRun, ModelDirectoryThatDoesNotLoadIsReported)
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_TRUE(contains(run.err, "the model directory " + empty + " did not load (no readable " + empty + "/RondoConfig.json)"))
         << run.err;
-    // The library's own word on it, printed at every log level.
-    EXPECT_TRUE(contains(run.err, "AISkinModel Config File " + empty + "/RondoConfig.json is not exist!")) << run.err;
+    // The library's own word on it, printed at every log level, is in its log.
+    const std::string log = readText(dir + "/out_library.log");
+    EXPECT_TRUE(contains(log, "AISkinModel Config File " + empty + "/RondoConfig.json is not exist!")) << log;
     // As the library does: the frame passes, with the face unretouched.
     const cv::Mat out = cv::imread(dir + "/out.png");
     ASSERT_FALSE(out.empty());
@@ -237,13 +293,74 @@ TEST(ToolRun, ErrorsNameWhatIsWrong)
         {{"--white-lut", dir + "/none.lut", kSample, dir + "/o.png"}, 1,
          "glimra-demo: error: cannot read the table file " + dir + "/none.lut"},
         {{kSample, dir + "/no_such_dir/o.png"}, 1, "glimra-demo: error: cannot write " + dir + "/no_such_dir/o.png"},
-        {{"--soften", "x", kSample}, 2, "glimra-demo: bad value 'x' for --soften\nusage: "},
+        {{"--soften", "x", kSample}, 2,
+         "glimra-demo: bad value 'x' for --soften: expected a whole number (glimra-demo --help lists the options)\n"},
+        {{"--upsample=9", kSample}, 2,
+         "glimra-demo: bad value '9' for --upsample: expected a whole number from 0 to 3 (glimra-demo --help lists the options)\n"},
+        {{"--overlay", kSample}, 2, "glimra-demo: unknown option --overlay (glimra-demo --help lists the options)\n"},
     };
     for (const auto &c : cases) {
         const ToolRun run = runTool(c.args);
         EXPECT_EQ(run.status, c.status) << c.message << "\nstandard error:\n" << run.err;
         EXPECT_TRUE(contains(run.err, c.message)) << "expected \"" << c.message << "\" in:\n" << run.err;
+        // A bad command line is told in one line, nothing else.
+        if (c.status == 2) {
+            EXPECT_EQ(run.err, c.message);
+        }
     }
+}
+
+TEST(ToolRun, HelpGivesEveryFlagWithItsDefault)
+{
+    const ToolRun run = runTool({"--help"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    // Each flag's text (its line and the indented lines after it) names its default.
+    const auto textOf = [&lines](const std::string &flag) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("  " + flag + " ", 0) != 0 && lines[i].rfind("  -h, " + flag, 0) != 0) continue;
+            text = lines[i];
+            for (size_t j = i + 1; j < lines.size() && lines[j].rfind("                       ", 0) == 0; ++j) text += lines[j];
+        }
+        return text;
+    };
+    const struct {
+        const char *flag, *defaultText;
+    } flags[] = {
+        {"--soften", "0-100, default 70"}, {"--soften-switch", "default on"}, {"--despot", "default 0"},
+        {"--color", "0-100, default 50"}, {"--color-switch", "default on"}, {"--white", "0-100, default 0"},
+        {"--color-region", "default fullscale"}, {"--white-region", "default fullscale"}, {"--bindi", "default off"},
+        {"--skin-mask", "default none"}, {"--body-mask", "default none"}, {"--color-lut", "default the built-in"},
+        {"--white-lut", "default the built-in"}, {"--temperature-lut", "default none"}, {"--log-level", "default 0"},
+        {"--models", "default " ZELTO_SOURCE_DIR "/models/default"}, {"--format", "default nv21"},
+        {"--landmarks", "default"}, {"--upsample", "(0-3)"}, {"--min-score", "-10 to 10, default 0"},
+        {"--repeat", "1-100000, default 10"}, {"--frames", "default 0"}, {"--zoom", "default off"},
+        {"--verbose", "instead of the log file"}, {"--help", "this text"},
+    };
+    for (const auto &f : flags) {
+        const std::string text = textOf(f.flag);
+        EXPECT_TRUE(contains(text, f.defaultText)) << f.flag << ": \"" << text << "\"";
+    }
+}
+
+TEST(ToolRun, MaskOverlayToolDrawsTheLibrarysFaceMask)
+{
+    const std::string tool = std::string(GLIMRA_DEMO_EXE).substr(0, std::string(GLIMRA_DEMO_EXE).rfind('/')) +
+                             "/glimra-mask-overlay";
+    const std::string dir = freshDirectory();
+    const std::string command = "'" + tool + "' '" + kSample + "' '" + dir + "/overlay.png' >'" + dir + "/out' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readText(dir + "/out");
+    EXPECT_EQ(readText(dir + "/out"), "1 face; wrote " + dir + "/overlay.png\n");
+    const ToolRun plain = runTool({"--repeat", "1", kSample, dir + "/plain.png"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const cv::Mat overlay = cv::imread(dir + "/overlay.png"), retouched = cv::imread(dir + "/plain.png");
+    ASSERT_EQ(overlay.size(), cv::Size(512, 512));
+    // The mask's colour scale runs from blue (0, far from the face) to red (255, on the skin).
+    const auto shift = [&](const cv::Rect &r) { return cv::mean(overlay(r)) - cv::mean(retouched(r)); };
+    const cv::Scalar cheek = shift({192, 118, 10, 10}), corner = shift({462, 462, 40, 40});
+    EXPECT_GT(cheek[2] - cheek[0], 20.0) << cheek;    // red raised over blue on the cheek
+    EXPECT_GT(corner[0] - corner[2], 20.0) << corner;  // blue raised over red in the corner
 }
 
 }  // namespace

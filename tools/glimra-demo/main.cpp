@@ -1,9 +1,13 @@
 // glimra-demo: runs the library on a photo or a video as a camera host would, with real
-// face detection and landmarks from dlib, and writes the retouched result, a before/after
-// picture and, on request, an overlay of the library's face mask and the 103 points.
-// Prints a summary line with the per-frame times of zeltoGlimraProcess and of the detector.
+// face detection and landmarks from dlib, and writes the retouched result and a before/after
+// picture. The library's log goes to a file beside them (or, with --verbose, to stderr); the
+// terminal gets the tool's own lines, a progress bar for videos and a summary line with the
+// per-frame times of zeltoGlimraProcess and of the detector.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -13,7 +17,6 @@
 #include <opencv2/videoio.hpp>
 
 #include "face_finder.h"
-#include "face_mask_probe.h"
 #include "glimra_session.h"
 #include "host_faces.h"
 #include "options.h"
@@ -120,7 +123,9 @@ public:
             shown_ = -1;
             update(done);
         }
-        std::fprintf(stderr, "\n");
+        // On a terminal the summary line takes the bar's place; in a file the bar stays.
+        std::fprintf(stderr, isatty(STDERR_FILENO) ? "\r\033[K" : "\n");
+        std::fflush(stderr);
     }
 
 private:
@@ -249,15 +254,6 @@ int writePictures(Run &run, const std::string &output)
     if (!writePicture(base + "_before_after.png", beforeAfter(run.shownBefore, run.shownAfter, region), &run.written)) {
         return fail("cannot write " + base + "_before_after.png");
     }
-    if (run.options.overlay) {
-        const cv::Mat mask = libraryFaceMask(run.size.width, run.size.height, run.options.settings.bindiProtect, &run.shownFaces);
-        if (mask.empty() && run.shownFaces.count() > 0) {
-            std::fprintf(stderr, "glimra-demo: the library's mask module gave no face mask\n");
-        }
-        if (!writePicture(base + "_overlay.png", overlayPicture(run.shownAfter, mask, run.shownFaces, region), &run.written)) {
-            return fail("cannot write " + base + "_overlay.png");
-        }
-    }
     return kOk;
 }
 
@@ -277,9 +273,30 @@ void printSummary(const Run &run)
     std::fflush(stdout);
 }
 
+// The library logs through libzeltolog, which reads ZELTO_LOG_FILE at its first message: unless
+// --verbose or the caller named a file, the log goes to OUTPUT's name + "_library.log", new
+// for each run. Returns the file, or "" for stderr.
+std::string routeLibraryLog(const Options &options, const std::string &output)
+{
+    if (options.verbose) {
+        unsetenv("ZELTO_LOG_FILE");
+        return "";
+    }
+    const char *named = std::getenv("ZELTO_LOG_FILE");
+    if (named != nullptr && named[0] != '\0') return named;
+    const std::string file = stem(output) + "_library.log";
+    if (!std::ofstream(file, std::ios::trunc).good()) return "";  // the library then logs to stderr
+    setenv("ZELTO_LOG_FILE", file.c_str(), 1);
+    return file;
+}
+
 int runTool(const Options &options)
 {
     if (!std::ifstream(options.input).good()) return fail(options.input + ": no such file or not readable");
+    const bool photo = isPictureName(options.input) && cv::haveImageReader(options.input);
+    const std::string output = !options.output.empty() ? options.output
+                               : stem(baseName(options.input)) + (photo ? "_retouched.png" : "_retouched.avi");
+    const std::string log = routeLibraryLog(options, output);
     FaceFinder finder;
     std::string error;
     if (!finder.load(options.landmarkModel, &error)) return fail(error);
@@ -288,10 +305,8 @@ int runTool(const Options &options)
     const VersionInfo version = zeltoGlimraVersion();
     std::printf("library %s (%s), models %s\n", libraryPath().c_str(), version.versionText,
                 options.settings.modelDir.c_str());
+    std::printf("library log: %s\n", log.empty() ? "standard error" : log.c_str());
     std::fflush(stdout);
-    const bool photo = isPictureName(options.input) && cv::haveImageReader(options.input);
-    const std::string output = !options.output.empty() ? options.output
-                               : stem(baseName(options.input)) + (photo ? "_retouched.png" : "_retouched.avi");
     Run run(options, finder);
     int status = photo ? runPhoto(run, output, &error) : runVideo(run, output, &error);
     if (status == kOk) status = writePictures(run, output);
@@ -321,7 +336,7 @@ int main(int argc, char **argv)
     Options options;
     std::string error;
     if (!parseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "glimra-demo: %s\n%s", error.c_str(), usageText(argv[0]).c_str());
+        std::fprintf(stderr, "glimra-demo: %s (glimra-demo --help lists the options)\n", error.c_str());
         return kBadUsage;
     }
     if (options.help) {

@@ -1,9 +1,13 @@
 #include "options.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdlib>
-#include <functional>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,48 +28,53 @@ bool parseInt(const std::string &text, int32_t low, int32_t high, int32_t *value
     return true;
 }
 
-bool parseSwitch(const std::string &text, bool *value)
+// Each parser below stores a good value and returns "", or returns what it expected.
+using Expected = std::string;
+
+Expected parseSwitch(const std::string &text, bool *value)
 {
-    if (text == "on" || text == "1") return *value = true, true;
-    if (text == "off" || text == "0") return *value = false, true;
-    return false;
+    if (text == "on" || text == "1") return *value = true, "";
+    if (text == "off" || text == "0") return *value = false, "";
+    return "on, off, 1 or 0";
 }
 
-bool parseFormat(const std::string &text, int32_t *value)
+Expected parseFormat(const std::string &text, int32_t *value)
 {
-    if (text == "nv21" || text == "NV21") return *value = kZEImageFormat_NV21, true;
-    if (text == "nv12" || text == "NV12") return *value = kZEImageFormat_NV12, true;
-    return false;
+    if (text == "nv21" || text == "NV21") return *value = kZEImageFormat_NV21, "";
+    if (text == "nv12" || text == "NV12") return *value = kZEImageFormat_NV12, "";
+    return "nv21 or nv12";
 }
 
-bool parseRegion(const std::string &text, int32_t *value)
+Expected parseRegion(const std::string &text, int32_t *value)
 {
     const int32_t region = fuseRegionFromText(text);
-    if (region < 0) return false;
+    if (region < 0) return "fullscale, exceptbody, exceptskin, body, skin or 0 to 4";
     *value = region;
-    return true;
+    return "";
 }
 
-bool parseScore(const std::string &text, double *value)
+Expected parseScore(const std::string &text, double *value)
 {
-    if (text.empty()) return false;
     char *end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(parsed >= -10 && parsed <= 10)) return false;
+    const double parsed = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(parsed >= -10 && parsed <= 10)) return "a number from -10 to 10";
     *value = parsed;
-    return true;
+    return "";
 }
 
-using Parser = std::function<bool(const std::string &)>;
+using Parser = std::function<Expected(const std::string &)>;
 
 Parser intIn(int32_t low, int32_t high, int32_t *target)
 {
-    return [=](const std::string &text) { return parseInt(text, low, high, target); };
+    const Expected expected = low == INT32_MIN ? "a whole number"
+                              : high == INT32_MAX ? "a whole number from " + std::to_string(low)
+                                                  : "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return [=](const std::string &text) { return parseInt(text, low, high, target) ? "" : expected; };
 }
 
 Parser text(std::string *target)
 {
-    return [=](const std::string &value) { return !value.empty() && (*target = value, true); };
+    return [=](const std::string &value) { return value.empty() ? "a path" : (*target = value, ""); };
 }
 
 // Options that take a value; the flags without one are handled in parseOptions.
@@ -114,7 +123,7 @@ int32_t fuseRegionFromText(const std::string &value)
 
 bool parseOptions(int argc, char **argv, Options *options, std::string *error)
 {
-    options->settings.modelDir = GLIMRA_DEMO_MODEL_DIR;
+    options->settings.modelDir = defaultModelDir();
     options->landmarkModel = kDefaultLandmarkModel;
     const std::map<std::string, Parser> parsers = valueOptions(options);
     std::vector<std::string> positional;
@@ -128,8 +137,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error)
         }
         if (arg == "-h" || arg == "--help") {
             options->help = true;
-        } else if (arg == "--overlay") {
-            options->overlay = true;
+        } else if (arg == "--verbose") {
+            options->verbose = true;
         } else if (arg == "--zoom") {
             options->zoom = true;
         } else if (parsers.count(arg) != 0) {
@@ -137,7 +146,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error)
                 if (i + 1 >= argc) return *error = arg + " needs a value", false;
                 value = argv[++i];
             }
-            if (!parsers.at(arg)(value)) return *error = "bad value '" + value + "' for " + arg, false;
+            const Expected expected = parsers.at(arg)(value);
+            if (!expected.empty()) return *error = "bad value '" + value + "' for " + arg + ": expected " + expected, false;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return *error = "unknown option " + arg, false;
         } else {
@@ -152,6 +162,22 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error)
     return true;
 }
 
+std::string defaultModelDir()
+{
+    char program[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length > 0) {
+        program[length] = '\0';
+        const std::string path(program);
+        const std::string beside = path.substr(0, path.find_last_of('/') + 1) + GLIMRA_DEMO_INSTALLED_MODEL_DIR;
+        char installed[PATH_MAX];
+        if (realpath(beside.c_str(), installed) != nullptr && std::ifstream(std::string(installed) + "/RondoConfig.json").good()) {
+            return installed;
+        }
+    }
+    return GLIMRA_DEMO_MODEL_DIR;
+}
+
 std::string usageText(const char *program)
 {
     return std::string("usage: ") + program + " [options] INPUT [OUTPUT]\n" +
@@ -159,44 +185,50 @@ R"(
 Finds the faces of a photo (PNG, JPEG) or of every frame of a video with dlib, gives the
 library each face's rectangle, roll and 103-point outline, runs zeltoGlimraProcess on the
 NV21 (or NV12) frame and writes the retouched result to OUTPUT (default:
-INPUT's name + "_retouched.png", or ".avi" for a video) and a side-by-side picture
-OUTPUT's name + "_before_after.png".
+INPUT's name + "_retouched.png", or ".avi" for a video), a side-by-side picture
+OUTPUT's name + "_before_after.png" and the library's log to OUTPUT's name + "_library.log".
 
-Library settings (what a camera host can set):
-  --soften N             soften level (key 0x102), default 70
+Library settings (what a camera host can set). Levels take any whole number and go to the
+library as given; the range is what the library works with.
+  --soften N             soften level (key 0x102), 0-100, default 70
   --soften-switch on|off soften switch (key 0x101), default on
-  --despot N             despot level (key 0x103), default 0
-  --color N              skin colour level (key 0x202, 0-100), default 50: no change;
+  --despot N             despot level (key 0x103), any whole number, default 0 (the library
+                         logs it; other than 0 it keeps the soften module on)
+  --color N              skin colour level (key 0x202), 0-100, default 50: no change;
                          below or above 50 it moves toward the lower or the upper table
   --color-switch on|off  skin colour switch (key 0x201), default on
-  --white N              skin white level (key 0x203, 0-100), default 0: no whitening
+  --white N              skin white level (key 0x203), 0-100, default 0: no whitening
   --color-region R       region of the colour table (key 0x208), default fullscale
   --white-region R       region of the white table (key 0x209), default fullscale
                          R: fullscale, exceptbody, exceptskin, body, skin or 0-4
   --bindi on|off         forehead-spot protection (key 0x803), default off
-  --skin-mask FILE       host skin mask from a grey picture (key 0x801)
-  --body-mask FILE       host body mask from a grey picture (key 0x802)
-  --color-lut FILE       host skin colour tables, raw bytes (key 0x205)
-  --white-lut FILE       host skin white table, raw bytes (key 0x206)
-  --temperature-lut FILE host temperature tables, raw bytes (key 0x207)
-  --log-level N          the library's log level (0 silent, 1-2 errors, 3 also info)
-  --models DIR           model directory, default the bundled one:
-                         )" GLIMRA_DEMO_MODEL_DIR R"(
+  --skin-mask FILE       host skin mask from a grey picture of any size (key 0x801), default none
+  --body-mask FILE       host body mask from a grey picture of any size (key 0x802), default none
+  --color-lut FILE       host skin colour tables, raw bytes (key 0x205), default the built-in ones
+  --white-lut FILE       host skin white table, raw bytes (key 0x206), default the built-in one
+  --temperature-lut FILE host temperature tables, raw bytes (key 0x207), default none
+  --log-level N          the library's log level (InitParam), default 0: 0 silent, 1-2 errors,
+                         3 and above also info (the engine's ZELTO_AISKIN lines come at every level)
+  --models DIR           model directory (InitParam modelDir), default )" + defaultModelDir() + R"(
   --format nv21|nv12     frame format, default nv21
 
 Tool:
   --landmarks FILE       dlib 68-point landmark model, default
                          )" + std::string(kDefaultLandmarkModel) + R"(
-  --upsample N           double the picture N times (0-3) before detection, for small faces
-  --min-score S          keep only detections scored above S (default 0, the detector's
-                         own threshold; 0.1 to 0.3 drops doubtful faces)
-  --repeat N             Process runs on a photo for the timing, default 10
-  --frames N             process only the first N frames of a video
-  --overlay              also write OUTPUT's name + "_overlay.png": the library's warped
-                         face mask and the 103 points on the retouched picture
-  --zoom                 before/after and overlay pictures of the largest face's region
-                         only (the region the library retouches), enlarged
+  --upsample N           double the picture N times (0-3) before detection, for small faces;
+                         default 0
+  --min-score S          keep only detections scored above S (-10 to 10, default 0, the
+                         detector's own threshold; 0.1 to 0.3 drops doubtful faces)
+  --repeat N             Process runs on a photo for the timing, 1-100000, default 10
+  --frames N             process only the first N frames of a video, default 0: all
+  --zoom                 before/after picture of the largest face's region only (the region
+                         the library retouches), enlarged; default off
+  --verbose              the library's log on standard error instead of the log file
   -h, --help             this text
+
+The library's log goes to the file named by ZELTO_LOG_FILE when that is set, and
+ZELTO_LOG_TAGS filters it as logcat does (for example "glimra:E *:S"). Exit status: 0 done,
+1 a file could not be read or written, 2 a bad command line, 4 the models did not load.
 )";
 }
 

@@ -12,7 +12,7 @@ namespace glimra_demo {
 // What the library is given: InitParam and the parameter keys.
 struct LibrarySettings {
     int32_t logLevel = 0;
-    std::string modelDir;            // default: the model directory bundled with the source
+    std::string modelDir;            // default: defaultModelDir()
     int32_t format = kZEImageFormat_NV21;
     bool softenSwitch = true;        // kZEzglm_skinSoften_switch
     int32_t softenLevel = 70;        // kZEzglm_skinSoften_level
@@ -38,7 +38,7 @@ struct Options {
     double minScore = 0;             // detections scored at or below this are dropped
     int32_t repeat = 10;             // Process runs on a photo, for the timing
     int32_t maxFrames = 0;           // video frames to process, 0 for all
-    bool overlay = false;
+    bool verbose = false;            // the library's log on stderr instead of a file
     bool zoom = false;               // before/after of the largest face's region only
     bool help = false;
     LibrarySettings settings;
@@ -48,6 +48,11 @@ struct Options {
 bool parseOptions(int argc, char **argv, Options *options, std::string *error);
 
 std::string usageText(const char *program);
+
+// The default networks installed beside this program (<prefix>/share/zelto-glimra/models/default
+// for <prefix>/bin/glimra-demo) when they are there, else those of the source tree it was
+// built from.
+std::string defaultModelDir();
 
 // The fuse region named by a number 0-4 or by its name without the prefix ("skin", "body",
 // "exceptskin", "exceptbody", "fullscale"); -1 for anything else.

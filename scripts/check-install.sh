@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Checks a built tree (default build/release) the way a host developer would use it:
+#   1. `cmake --install` into a scratch prefix; the library's soname, its exported symbols
+#      (exactly the eight zeltoGlimra* functions) and glimra-demo as a pure public-API host;
+#   2. tests/consumer built against that prefix with find_package(ZeltoGlimra 1.0) and again
+#      with pkg-config's zelto-glimra.pc, each run on the sample portrait (the face must change);
+#   3. the Debian package from cpack, its file list (dpkg-deb -c) and control data (-I).
+# Everything goes to a scratch directory that is removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build/release}")
+start=$SECONDS
+scratch=$(mktemp -d /tmp/zelto-check-install.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+
+fail() { echo "check-install: FAILED: $*" >&2; exit 1; }
+# Fails unless the text in $2 has a line matching the extended regular expression $1.
+expect_line() { grep -Eq -- "$1" <<<"$2" || fail "no line matching '$1' in:"$'\n'"$2"; }
+
+echo "=== install into a scratch prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+lib=$prefix/lib/libzelto_cpu_beauty_preview.so.1
+expect_line 'SONAME.*\[libzelto_cpu_beauty_preview\.so\.1\]' "$(readelf -d "$lib")"
+exports=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort | tr '\n' ' ')
+[ "$exports" = "zeltoGlimraCreate zeltoGlimraDestroy zeltoGlimraGetParam zeltoGlimraInit zeltoGlimraProcess zeltoGlimraSetParam zeltoGlimraUninit zeltoGlimraVersion " ] ||
+  fail "exported symbols: $exports"
+demo=$prefix/bin/glimra-demo
+if [ -x "$demo" ]; then
+  # The host tool reaches the library through the shared library alone.
+  expect_line 'NEEDED.*\[libzelto_cpu_beauty_preview\.so\.1\]' "$(readelf -d "$demo")"
+  internal=$(nm -C --defined-only "$demo" | grep -c ' zelto::' || true)
+  [ "$internal" = 0 ] || fail "glimra-demo holds $internal of the library's internal symbols"
+  expect_line "default $prefix/share/zelto-glimra/models/default\$" "$("$demo" --help)"
+fi
+
+echo "=== package versions: 1.0 and 1.0.1 are found, 1.1 and 2.0 are not"
+mkdir -p "$scratch/versions"
+cat >"$scratch/versions/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(versions LANGUAGES NONE)
+foreach(wanted 1.0 1.0.1 1.1 2.0)
+  find_package(ZeltoGlimra ${wanted} QUIET)
+  message(STATUS "ZeltoGlimra ${wanted}: ${ZeltoGlimra_FOUND}")
+  unset(ZeltoGlimra_FOUND)
+endforeach()
+CMAKE
+versions=$(cmake -S "$scratch/versions" -B "$scratch/versions/build" -DCMAKE_PREFIX_PATH="$prefix" | grep '^-- ZeltoGlimra')
+[ "$versions" = "$(printf -- '-- ZeltoGlimra %s\n' '1.0: 1' '1.0.1: 1' '1.1: 0' '2.0: 0')" ] || fail "versions found: $versions"
+
+echo "=== consumer through find_package(ZeltoGlimra 1.0)"
+/usr/bin/python3 -c "import cv2, sys; sys.exit(not cv2.imwrite(sys.argv[2], cv2.imread(sys.argv[1])))" \
+  tools/glimra-demo/astronaut.png "$scratch/portrait.ppm"
+cmake -S tests/consumer -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+# The library's own log is silenced for the run: only the consumer's lines show.
+ZELTO_LOG_TAGS='*:S' "$scratch/cmake/consumer" "$scratch/portrait.ppm"
+
+echo "=== consumer through pkg-config zelto-glimra"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+[ "$(pkg-config --modversion zelto-glimra)" = "$(sed -n 's/^Version: //p' "$PKG_CONFIG_PATH/zelto-glimra.pc")" ]
+cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags zelto-glimra) \
+  -DCONSUMER_MODEL_DIR="\"$(pkg-config --variable=modeldir zelto-glimra)\"" \
+  tests/consumer/consumer.c -o "$scratch/pc-consumer" \
+  $(pkg-config --libs zelto-glimra) -Wl,-rpath,"$(pkg-config --variable=libdir zelto-glimra)"
+ZELTO_LOG_TAGS='*:S' "$scratch/pc-consumer" "$scratch/portrait.ppm"
+
+echo "=== Debian package"
+(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
+deb=$(ls "$scratch"/deb/*.deb)
+files=$(dpkg-deb -c "$deb")
+info=$(dpkg-deb -I "$deb")
+echo "$(basename "$deb"):"
+awk '{print "  " $6 ($7 ? " " $7 " " $8 : "")}' <<<"$files"
+grep -E '^ (Package|Version|Architecture|Depends):' <<<"$info"
+for path in usr/lib/libzelto_cpu_beauty_preview.so.1.0.1 'usr/lib/libzelto_cpu_beauty_preview.so.1 ->' \
+  'usr/lib/libzelto_cpu_beauty_preview.so ->' usr/include/zelto_glimra.h \
+  usr/lib/cmake/ZeltoGlimra/ZeltoGlimraConfig.cmake usr/lib/cmake/ZeltoGlimra/ZeltoGlimraConfigVersion.cmake \
+  usr/lib/pkgconfig/zelto-glimra.pc usr/lib/zelto-glimra/libhnx.so usr/lib/zelto-glimra/libzeltolog.so \
+  usr/lib/zelto-glimra/libzeltoprop.so usr/share/zelto-glimra/models/default/RondoConfig.json; do
+  expect_line "\./$path" "$files"
+done
+depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+for package in libcjson1 libopencv-dnn406 libopencv-core406 libstdc\\+\\+6 libc6; do
+  expect_line "(^|, )$package( |,|$)" "$depends"
+done
+# The .deb's pkg-config file names /usr.
+dpkg-deb -x "$deb" "$scratch/unpacked"
+expect_line '^prefix=/usr$' "$(cat "$scratch/unpacked/usr/lib/pkgconfig/zelto-glimra.pc")"
+echo "=== install check passed in $((SECONDS - start)) s"

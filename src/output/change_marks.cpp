@@ -1,0 +1,84 @@
+#include "output/change_marks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zelto {
+namespace {
+
+// Small bytes that the upscale reads beside a changed byte, with room to spare: a full-size
+// column reads the two small columns (or chroma pairs) around its sample position.
+constexpr int32_t kReach = 2;
+
+int32_t roundDown16(int32_t v) { return v / 16 * 16; }
+int32_t roundUp16(int32_t v) { return (v + 15) / 16 * 16; }
+
+}  // namespace
+
+void ChangeMarks::mark(const Image &before, const Image &after, const Image *weight, bool everything)
+{
+    smallWidth_ = before.width;
+    blocks_ = (before.width + kMarkBlock - 1) / kMarkBlock;
+    const int32_t rows[2] = {before.height, before.height / 2};
+    for (int plane : {kLuma, kChroma}) {
+        const size_t count = static_cast<size_t>(rows[plane]);
+        if (marks_[plane].size() < count * static_cast<size_t>(blocks_)) {
+            marks_[plane].resize(count * static_cast<size_t>(blocks_));
+        }
+        if (any_[plane].size() < count) {
+            any_[plane].resize(count);
+        }
+        for (int32_t y = 0; y < rows[plane]; ++y) {
+            uint8_t *m = marks_[plane].data() + static_cast<size_t>(y) * blocks_;
+            if (everything) {
+                std::memset(m, 0xFF, static_cast<size_t>(blocks_));
+                any_[plane][static_cast<size_t>(y)] = 1;
+                continue;
+            }
+            const uint8_t *w = plane == kLuma && weight != nullptr
+                                   ? weight->data[0] + static_cast<ptrdiff_t>(y) * weight->stride[0]
+                                   : nullptr;
+            any_[plane][static_cast<size_t>(y)] =
+                markChangedBlocks(before.data[plane] + static_cast<ptrdiff_t>(y) * before.stride[plane],
+                                  after.data[plane] + static_cast<ptrdiff_t>(y) * after.stride[plane], w, m,
+                                  before.width);
+        }
+    }
+}
+
+size_t ChangeMarks::storageBytes() const
+{
+    return marks_[0].capacity() + marks_[1].capacity() + any_[0].capacity() + any_[1].capacity();
+}
+
+int32_t ChangeMarks::spans(Plane plane, int32_t y0, int32_t y1, int32_t width, Span *out) const
+{
+    const uint8_t *m0 = marks_[plane].data() + static_cast<size_t>(y0) * blocks_;
+    const uint8_t *m1 = marks_[plane].data() + static_cast<size_t>(y1) * blocks_;
+    const int64_t scale = width, small = smallWidth_;
+    int32_t count = 0;
+    for (int32_t b = 0; b < blocks_;) {
+        if ((m0[b] | m1[b]) == 0) {
+            ++b;
+            continue;
+        }
+        int32_t e = b + 1;
+        while (e < blocks_ && (m0[e] | m1[e]) != 0) {
+            ++e;
+        }
+        // Small bytes [lo, hi) and the full-size columns that read them, rounded out.
+        const int64_t lo = std::max(0, b * kMarkBlock - kReach);
+        const int64_t hi = std::min(smallWidth_, e * kMarkBlock + kReach);
+        const Span s{roundDown16(static_cast<int32_t>(lo * scale / small)),
+                     std::min(width, roundUp16(static_cast<int32_t>((hi * scale + small - 1) / small)))};
+        if (count > 0 && s.from <= out[count - 1].to) {
+            out[count - 1].to = s.to;
+        } else {
+            out[count++] = s;
+        }
+        b = e;
+    }
+    return count;
+}
+
+}  // namespace zelto

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/resize_taps.h"
+
 namespace zelto {
 namespace {
 
@@ -15,10 +17,13 @@ int32_t roundUp16(int32_t v) { return (v + 15) / 16 * 16; }
 
 }  // namespace
 
-void ChangeMarks::mark(const Image &before, const Image &after, const Image *weight, bool everything)
+void ChangeMarks::mark(const Image &before, const Image &after, const Image *weight, int32_t frameRows,
+                       bool everything)
 {
+    tableRows(before.height, frameRows);
     smallWidth_ = before.width;
     blocks_ = (before.width + kMarkBlock - 1) / kMarkBlock;
+    anyChanged_ = false;
     const int32_t rows[2] = {before.height, before.height / 2};
     for (int plane : {kLuma, kChroma}) {
         const size_t count = static_cast<size_t>(rows[plane]);
@@ -30,29 +35,58 @@ void ChangeMarks::mark(const Image &before, const Image &after, const Image *wei
         }
         for (int32_t y = 0; y < rows[plane]; ++y) {
             uint8_t *m = marks_[plane].data() + static_cast<size_t>(y) * blocks_;
+            bool changed = true;
             if (everything) {
                 std::memset(m, 0xFF, static_cast<size_t>(blocks_));
-                any_[plane][static_cast<size_t>(y)] = 1;
-                continue;
+            } else {
+                const uint8_t *w = plane == kLuma && weight != nullptr
+                                       ? weight->data[0] + static_cast<ptrdiff_t>(y) * weight->stride[0]
+                                       : nullptr;
+                changed = markChangedBlocks(before.data[plane] + static_cast<ptrdiff_t>(y) * before.stride[plane],
+                                            after.data[plane] + static_cast<ptrdiff_t>(y) * after.stride[plane], w,
+                                            m, before.width);
             }
-            const uint8_t *w = plane == kLuma && weight != nullptr
-                                   ? weight->data[0] + static_cast<ptrdiff_t>(y) * weight->stride[0]
-                                   : nullptr;
-            any_[plane][static_cast<size_t>(y)] =
-                markChangedBlocks(before.data[plane] + static_cast<ptrdiff_t>(y) * before.stride[plane],
-                                  after.data[plane] + static_cast<ptrdiff_t>(y) * after.stride[plane], w, m,
-                                  before.width);
+            any_[plane][static_cast<size_t>(y)] = changed ? 1 : 0;
+            anyChanged_ = anyChanged_ || changed;
         }
     }
 }
 
-size_t ChangeMarks::storageBytes() const
+// The row taps of the luma and chroma upscales of a smallRows-row picture to frameRows rows.
+void ChangeMarks::tableRows(int32_t smallRows, int32_t frameRows)
 {
-    return marks_[0].capacity() + marks_[1].capacity() + any_[0].capacity() + any_[1].capacity();
+    if (smallRows == tabledSmallRows_ && frameRows == tabledFrameRows_) {
+        return;
+    }
+    for (int plane : {kLuma, kChroma}) {
+        const int32_t rows = plane == kLuma ? frameRows : frameRows / 2;
+        if (rowPairs_[plane].size() < 2 * static_cast<size_t>(rows)) {
+            rowPairs_[plane].resize(2 * static_cast<size_t>(rows));
+        }
+        for (int32_t y = 0; y < rows; ++y) {
+            const resize_taps::RowTap t = plane == kLuma ? resize_taps::lumaRowTap(smallRows, frameRows, y)
+                                                         : resize_taps::chromaRowTap(smallRows / 2, rows, y);
+            rowPairs_[plane][2 * static_cast<size_t>(y)] = t.y0;
+            rowPairs_[plane][2 * static_cast<size_t>(y) + 1] = t.y1;
+        }
+    }
+    tabledSmallRows_ = smallRows;
+    tabledFrameRows_ = frameRows;
 }
 
-int32_t ChangeMarks::spans(Plane plane, int32_t y0, int32_t y1, int32_t width, Span *out) const
+size_t ChangeMarks::storageBytes() const
 {
+    return marks_[0].capacity() + marks_[1].capacity() + any_[0].capacity() + any_[1].capacity() +
+           (rowPairs_[0].capacity() + rowPairs_[1].capacity()) * sizeof(int32_t);
+}
+
+int32_t ChangeMarks::spans(Plane plane, int32_t y, int32_t width, Span *out) const
+{
+    const int32_t y0 = rowPairs_[plane][2 * static_cast<size_t>(y)];
+    const int32_t y1 = rowPairs_[plane][2 * static_cast<size_t>(y) + 1];
+    if ((any_[plane][static_cast<size_t>(y0)] | any_[plane][static_cast<size_t>(y1)]) == 0) {
+        return 0;
+    }
     const uint8_t *m0 = marks_[plane].data() + static_cast<size_t>(y0) * blocks_;
     const uint8_t *m1 = marks_[plane].data() + static_cast<size_t>(y1) * blocks_;
     const int64_t scale = width, small = smallWidth_;

@@ -33,24 +33,31 @@ class ChangeMarks {
 public:
     enum Plane { kLuma = 0, kChroma = 1 };
 
-    // Marks both planes of the small images, the weight folded into luma. With everything
-    // set, every block is marked (as when the weight's size is not that of the small images).
-    // Memory grows only when the small images grow.
-    void mark(const Image &before, const Image &after, const Image *weight, bool everything);
+    // Marks both planes of the small images, the weight folded into luma, for a frame of
+    // frameRows rows. With everything set, every block is marked (as when the weight's size is
+    // not that of the small images). Memory grows only when the sizes grow.
+    void mark(const Image &before, const Image &after, const Image *weight, int32_t frameRows, bool everything);
 
-    // Whether any block of small row y (of the plane) changed.
-    bool rowChanged(Plane plane, int32_t y) const { return any_[plane][static_cast<size_t>(y)] != 0; }
+    // Whether any block of either plane is marked.
+    bool anyChanged() const { return anyChanged_; }
 
-    // The spans of a `width`-byte output row that reads small rows y0 and y1, in order and
-    // apart, each grown by the reach of the upscale and rounded out to 16 bytes; returns their
-    // count. out has room for spanRoom() spans.
-    int32_t spans(Plane plane, int32_t y0, int32_t y1, int32_t width, Span *out) const;
+    // The spans of output row y of the plane (`width` bytes), in order and apart: the columns
+    // that read a marked block of the two small rows that the row's upscale reads, grown by
+    // the reach of the upscale and rounded out to 16 bytes. Returns their count, 0 when the
+    // row reads no marked block. out has room for spanRoom() spans.
+    int32_t spans(Plane plane, int32_t y, int32_t width, Span *out) const;
     int32_t spanRoom() const { return blocks_ / 2 + 1; }
     size_t storageBytes() const;
 
 private:
+    void tableRows(int32_t smallRows, int32_t frameRows);
+
     int32_t smallWidth_ = 0, blocks_ = 0;
+    bool anyChanged_ = false;
     std::vector<uint8_t> marks_[2], any_[2];
+    // Per plane and output row, the two small rows that its upscale reads, for the sizes below.
+    std::vector<int32_t> rowPairs_[2];
+    int32_t tabledSmallRows_ = -1, tabledFrameRows_ = -1;
 };
 
 }  // namespace zelto

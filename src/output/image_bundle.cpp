@@ -5,7 +5,6 @@
 
 #include "core/log.h"
 #include "image/image.h"
-#include "image/resize_taps.h"
 #include "output/add_back.h"
 
 namespace zelto {
@@ -41,6 +40,24 @@ void ImageBundle::stage(Image *srcImage, Image *dstImage, FrameContext *ctx)
              ctx->smallWork ? ctx->smallWork->height : 0);
 }
 
+// Whether the frame and the small images can be finished, with the reason logged if not.
+bool ImageBundle::finishable(const FrameContext &ctx) const
+{
+    const Image *before = ctx.smallInput, *after = ctx.smallWork;
+    if (before == nullptr || after == nullptr || output_ == nullptr || before->data[1] == nullptr ||
+        after->data[1] == nullptr || before->width < 2 || before->height < 2 || after->width < 2 ||
+        after->height < 2) {
+        GLM_LOGE("add detail skipped, small images are missing");
+        return false;
+    }
+    const Image &frame = *ctx.src;
+    if (((frame.width | frame.height) & 1) != 0 || frame.width <= 0 || frame.height <= 0) {
+        GLM_LOGE("add detail skipped, frame size %dx%d is not even", frame.width, frame.height);
+        return false;
+    }
+    return true;
+}
+
 void ImageBundle::finish(FrameContext *ctx)
 {
     marked_ = false;
@@ -49,19 +66,14 @@ void ImageBundle::finish(FrameContext *ctx)
         return;
     }
     GLM_LOGI("commom effect add detiale");
-    const Image *before = ctx->smallInput, *after = ctx->smallWork;
-    if (before == nullptr || after == nullptr || output_ == nullptr || before->data[1] == nullptr ||
-        after->data[1] == nullptr || before->width < 2 || before->height < 2 || after->width < 2 ||
-        after->height < 2) {
-        GLM_LOGE("add detail skipped, small images are missing");
-        return;
-    }
-    const Image &frame = *ctx->src;
-    if (((frame.width | frame.height) & 1) != 0 || frame.width <= 0 || frame.height <= 0) {
-        GLM_LOGE("add detail skipped, frame size %dx%d is not even", frame.width, frame.height);
+    if (!finishable(*ctx)) {
         return;
     }
     markChanges(*ctx);
+    const Image &frame = *ctx->src, &out = *output_;
+    if (!marks_.anyChanged() && out.data[0] == frame.data[0] && out.data[1] == frame.data[1]) {
+        return;  // the output is the frame, and the frame is what the add-back gives
+    }
     // The worker takes the lower rows; the split row is even so chroma rows split with them.
     const int32_t split = pool_ != nullptr && pool_->isRunning() ? frame.height / 4 * 2 : frame.height;
     prepareBand(*ctx, bands_[0], 0, split);
@@ -94,7 +106,7 @@ void ImageBundle::markChanges(const FrameContext &ctx)
     const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     const bool sameSize = after.width == before.width && after.height == before.height &&
                           (weight == nullptr || (weight->width == before.width && weight->height == before.height));
-    marks_.mark(before, after, weight, !skipping_ || !sameSize);
+    marks_.mark(before, after, weight, ctx.src->height, !skipping_ || !sameSize);
     marked_ = true;
 }
 
@@ -123,13 +135,6 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
 
 namespace {
 
-// The small rows that output row y of a plane reads, as its upscale reads them.
-resize_taps::RowTap smallRowsOf(ChangeMarks::Plane plane, const Image &small, const Image &frame, int32_t y)
-{
-    return plane == ChangeMarks::kLuma ? resize_taps::lumaRowTap(small.height, frame.height, y)
-                                       : resize_taps::chromaRowTap(small.height / 2, frame.height / 2, y);
-}
-
 // Output rows [first, end) of one plane from two upscales (and the weight's, if any), one or
 // two rows per pass: two when the next row blends the same source rows in every upscale.
 // Only the marked spans are computed; the rest of each row is the frame's.
@@ -145,7 +150,6 @@ struct PlaneSources {
     ChangeMarks::Plane plane;
     RowUpscale *u1, *u2, *weight;  // weight null: unweighted
     const Image *small1, *small2, *weightImage;
-    const Image *frame;
 };
 
 // The frame's bytes outside the spans, when the output is another buffer.
@@ -167,10 +171,7 @@ void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks 
 {
     const int plane = src.plane;
     for (int32_t y = first; y < end;) {
-        const resize_taps::RowTap t = smallRowsOf(src.plane, *src.small1, *src.frame, y);
-        const int32_t count = marks.rowChanged(src.plane, t.y0) || marks.rowChanged(src.plane, t.y1)
-                                  ? marks.spans(src.plane, t.y0, t.y1, p.width, spans)
-                                  : 0;
+        const int32_t count = marks.spans(src.plane, y, p.width, spans);
         if (count == 0) {
             const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
                                 nullptr, 0, 0};
@@ -217,11 +218,11 @@ void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
     const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     Image &out = *output_;
     const PlaneSources luma{ChangeMarks::kLuma, &band.before, &band.after, weight != nullptr ? &band.weight : nullptr,
-                            &before, &after, weight, &frame};
+                            &before, &after, weight};
     addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, luma, marks_,
                 band.weightRows.data(), band.spans.data(), band.first, band.end);
     const PlaneSources chroma{ChangeMarks::kChroma, &band.chromaBefore, &band.chromaAfter, nullptr,
-                              &before, &after, nullptr, &frame};
+                              &before, &after, nullptr};
     addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, chroma, marks_, nullptr,
                 band.spans.data(), band.first / 2, band.end / 2);
 }
@@ -231,17 +232,13 @@ size_t ImageBundle::computedBytes(const FrameContext &ctx) const
     if (!marked_) {
         return 0;
     }
-    const Image &frame = *ctx.src, &small = *ctx.smallInput;
+    const Image &frame = *ctx.src;
     std::vector<Span> spans(static_cast<size_t>(marks_.spanRoom()));
     size_t bytes = 0;
     for (ChangeMarks::Plane plane : {ChangeMarks::kLuma, ChangeMarks::kChroma}) {
         const int32_t rows = plane == ChangeMarks::kLuma ? frame.height : frame.height / 2;
         for (int32_t y = 0; y < rows; ++y) {
-            const resize_taps::RowTap t = smallRowsOf(plane, small, frame, y);
-            if (!marks_.rowChanged(plane, t.y0) && !marks_.rowChanged(plane, t.y1)) {
-                continue;
-            }
-            const int32_t count = marks_.spans(plane, t.y0, t.y1, frame.width, spans.data());
+            const int32_t count = marks_.spans(plane, y, frame.width, spans.data());
             for (int32_t i = 0; i < count; ++i) {
                 bytes += static_cast<size_t>(spans[i].to - spans[i].from);
             }

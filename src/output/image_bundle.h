@@ -49,6 +49,7 @@ private:
         std::vector<Span> spans;
         int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)
     };
+    bool finishable(const FrameContext &ctx) const;
     void markChanges(const FrameContext &ctx);
     void prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end);
     void finishBand(const FrameContext &ctx, Band &band) const;

@@ -17,8 +17,15 @@ uint8x16_t changed16(const uint8_t *a, const uint8_t *b, const uint8_t *weight)
     return vornq_u8(low, same);
 }
 
-// Three pairwise maxima: lane 0 is the maximum of lanes 0..7, lane 1 of lanes 8..15.
-uint8x8_t blockMaxima(uint8x16_t c)
+// Pairwise maxima of 64 changed lanes down to one per block of 8: the marks of 8 blocks.
+uint8x8_t blockMaxima64(uint8x16_t c0, uint8x16_t c1, uint8x16_t c2, uint8x16_t c3)
+{
+    const uint8x16_t quads = vpmaxq_u8(vpmaxq_u8(c0, c1), vpmaxq_u8(c2, c3));
+    return vget_low_u8(vpmaxq_u8(quads, quads));
+}
+
+// The same for 16 lanes: the marks of 2 blocks in lanes 0 and 1.
+uint8x8_t blockMaxima16(uint8x16_t c)
 {
     const uint8x8_t pairs = vpmax_u8(vget_low_u8(c), vget_high_u8(c));
     const uint8x8_t quads = vpmax_u8(pairs, pairs);
@@ -29,16 +36,21 @@ template <bool Weighted>
 int32_t markVector(const uint8_t *a, const uint8_t *b, const uint8_t *weight, uint8_t *marks, int32_t n,
                    bool *any)
 {
-    uint8x16_t all = vdupq_n_u8(0);
+    auto changed = [&](int32_t x) { return changed16<Weighted>(a + x, b + x, Weighted ? weight + x : nullptr); };
+    uint8x8_t all = vdup_n_u8(0);
     int32_t x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const uint8x8_t m = blockMaxima64(changed(x), changed(x + 16), changed(x + 32), changed(x + 48));
+        vst1_u8(marks + x / kMarkBlock, m);
+        all = vorr_u8(all, m);
+    }
     for (; x + 16 <= n; x += 16) {
-        const uint8x16_t c = changed16<Weighted>(a + x, b + x, Weighted ? weight + x : nullptr);
-        all = vorrq_u8(all, c);
-        const uint8x8_t m = blockMaxima(c);
+        const uint8x8_t m = blockMaxima16(changed(x));
         vst1_lane_u8(marks + x / kMarkBlock, m, 0);
         vst1_lane_u8(marks + x / kMarkBlock + 1, m, 1);
+        all = vorr_u8(all, m);
     }
-    *any = vmaxvq_u8(all) != 0;
+    *any = vmaxv_u8(all) != 0;
     return x;
 }
 

@@ -130,10 +130,10 @@ struct SpanCase {
     const char *what;
     int image;
     int32_t width;  // of the frame
-    ChangeMarks::Plane plane;
-    std::vector<std::pair<int, int>> changed;  // (x, y) bytes of the plane's small rows
-    bool inWeight;                             // the weight there is 200 instead of the bytes
-    int32_t y0, y1;                            // the small rows of the output row asked
+    ChangeMarks::Plane plane;                  // of the output row asked
+    std::vector<std::pair<int, int>> changed;  // (x, y) bytes of small rows
+    int in;                                    // the bytes of smallWork's luma (0), chroma (1), or the weight (2)
+    int32_t y;                                 // the output row asked, of 128 (64 chroma rows)
     std::vector<std::pair<int32_t, int32_t>> spans;
 };
 
@@ -144,52 +144,62 @@ TEST_F(Spans, MarkedBlocksGiveTheColumnsThatReadThem)
 {
     using P = ChangeMarks::Plane;
     const SpanCase cases[] = {
-        {"one byte", wide_, 1920, P::kLuma, {{40, 3}}, false, 3, 3, {{304, 400}}},
-        {"the row below reads it too", wide_, 1920, P::kLuma, {{40, 3}}, false, 2, 3, {{304, 400}}},
-        {"rows that do not read it", wide_, 1920, P::kLuma, {{40, 3}}, false, 4, 5, {}},
-        {"two blocks apart", wide_, 1920, P::kLuma, {{40, 3}, {63, 3}}, false, 3, 3, {{304, 400}, {432, 528}}},
-        {"a run of two blocks", wide_, 1920, P::kLuma, {{47, 3}, {48, 3}}, false, 3, 3, {{304, 464}}},
-        {"blocks from two rows", wide_, 1920, P::kLuma, {{40, 3}, {56, 4}}, false, 3, 4, {{304, 400}, {432, 528}}},
-        {"first byte", wide_, 1920, P::kLuma, {{0, 0}}, false, 0, 0, {{0, 80}}},
-        {"last byte", wide_, 1920, P::kLuma, {{239, 15}}, false, 15, 15, {{1840, 1920}}},
-        {"low weight", wide_, 1920, P::kLuma, {{100, 7}}, true, 7, 8, {{752, 848}}},
-        {"chroma byte", wide_, 1920, P::kChroma, {{17, 2}}, false, 2, 3, {{112, 208}}},
-        {"chroma does not see luma", wide_, 1920, P::kChroma, {}, false, 2, 3, {}},
-        {"width not a multiple of 16", narrow_, 250, P::kLuma, {{31, 9}}, false, 9, 9, {{160, 250}}},
-        {"spans that meet once rounded", narrow_, 128, P::kLuma, {{1, 9}, {17, 9}}, false, 9, 9, {{0, 112}}},
+        {"one byte, row 28 reads rows 3 and 4", wide_, 1920, P::kLuma, {{40, 3}}, 0, 28, {{304, 400}}},
+        {"row 27 reads rows 2 and 3", wide_, 1920, P::kLuma, {{40, 3}}, 0, 27, {{304, 400}}},
+        {"row 36 reads rows 4 and 5", wide_, 1920, P::kLuma, {{40, 3}}, 0, 36, {}},
+        {"two blocks apart", wide_, 1920, P::kLuma, {{40, 3}, {63, 3}}, 0, 28, {{304, 400}, {432, 528}}},
+        {"a run of two blocks", wide_, 1920, P::kLuma, {{47, 3}, {48, 3}}, 0, 28, {{304, 464}}},
+        {"blocks from two rows", wide_, 1920, P::kLuma, {{40, 3}, {56, 4}}, 0, 28, {{304, 400}, {432, 528}}},
+        {"first byte, row 0 reads row 0", wide_, 1920, P::kLuma, {{0, 0}}, 0, 0, {{0, 80}}},
+        {"last byte, row 127 reads row 15", wide_, 1920, P::kLuma, {{239, 15}}, 0, 127, {{1840, 1920}}},
+        {"low weight, row 60 reads rows 7 and 8", wide_, 1920, P::kLuma, {{100, 7}}, 2, 60, {{752, 848}}},
+        {"chroma byte, row 20 reads rows 2 and 3", wide_, 1920, P::kChroma, {{17, 2}}, 1, 20, {{112, 208}}},
+        {"chroma does not see luma", wide_, 1920, P::kChroma, {{17, 2}}, 0, 20, {}},
+        {"width not a multiple of 16", narrow_, 250, P::kLuma, {{31, 9}}, 0, 76, {{160, 250}}},
+        {"spans that meet once rounded", narrow_, 128, P::kLuma, {{1, 9}, {17, 9}}, 0, 76, {{0, 112}}},
     };
     for (const SpanCase &c : cases) {
         SCOPED_TRACE(c.what);
         Image &after = *after_[c.image], &weight = *weight_[c.image];
+        uint8_t *bytes = c.in == 2 ? weight.data[0] : after.data[c.in];
         for (auto [x, y] : c.changed) {
-            (c.inWeight ? weight.data[0] : after.data[c.plane])[y * after.width + x] = c.inWeight ? 200 : 91;
+            bytes[y * after.width + x] = c.in == 2 ? 200 : 91;
         }
         ChangeMarks marks;
-        marks.mark(*before_[c.image], after, &weight, false);
+        marks.mark(*before_[c.image], after, &weight, 128, false);
+        EXPECT_TRUE(marks.anyChanged());
         std::vector<Span> spans(static_cast<size_t>(marks.spanRoom()));
-        const int32_t count = marks.spans(c.plane, c.y0, c.y1, c.width, spans.data());
+        const int32_t count = marks.spans(c.plane, c.y, c.width, spans.data());
         std::vector<std::pair<int32_t, int32_t>> got;
         for (int32_t i = 0; i < count; ++i) {
             got.emplace_back(spans[static_cast<size_t>(i)].from, spans[static_cast<size_t>(i)].to);
         }
         EXPECT_EQ(got, c.spans);
-        EXPECT_EQ(marks.rowChanged(c.plane, c.y0) || marks.rowChanged(c.plane, c.y1), !c.spans.empty());
         for (auto [x, y] : c.changed) {
-            (c.inWeight ? weight.data[0] : after.data[c.plane])[y * after.width + x] = c.inWeight ? 255 : 90;
+            bytes[y * after.width + x] = c.in == 2 ? 255 : 90;
         }
     }
 }
 
-// Marking everything (the switch, or images of different sizes) gives whole rows.
-TEST_F(Spans, EverythingMarkedGivesWholeRows)
+// Agreeing images give no spans; marking everything (the switch, or images of different
+// sizes) gives whole rows.
+TEST_F(Spans, NothingOrEverythingMarked)
 {
     ChangeMarks marks;
-    marks.mark(*before_[wide_], *after_[wide_], nullptr, true);
     std::vector<Span> spans(static_cast<size_t>(marks.spanRoom()));
+    marks.mark(*before_[wide_], *after_[wide_], weight_[wide_], 128, false);
+    EXPECT_FALSE(marks.anyChanged());
     for (ChangeMarks::Plane plane : {ChangeMarks::kLuma, ChangeMarks::kChroma}) {
-        for (int32_t y = 0; y < (plane == ChangeMarks::kLuma ? 16 : 8); ++y) {
-            ASSERT_TRUE(marks.rowChanged(plane, y));
-            ASSERT_EQ(marks.spans(plane, y, y, 1920, spans.data()), 1);
+        for (int32_t y = 0; y < (plane == ChangeMarks::kLuma ? 128 : 64); ++y) {
+            ASSERT_EQ(marks.spans(plane, y, 1920, spans.data()), 0);
+        }
+    }
+    marks.mark(*before_[wide_], *after_[wide_], nullptr, 128, true);
+    EXPECT_TRUE(marks.anyChanged());
+    spans.resize(static_cast<size_t>(marks.spanRoom()));
+    for (ChangeMarks::Plane plane : {ChangeMarks::kLuma, ChangeMarks::kChroma}) {
+        for (int32_t y = 0; y < (plane == ChangeMarks::kLuma ? 128 : 64); ++y) {
+            ASSERT_EQ(marks.spans(plane, y, 1920, spans.data()), 1);
             EXPECT_EQ(spans[0].from, 0);
             EXPECT_EQ(spans[0].to, 1920);
         }

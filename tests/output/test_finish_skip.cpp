@@ -184,11 +184,11 @@ TEST_P(FinishSkip, OneChangedSmallByteAtBlockCornersAndEdges)
 
 // Every weight at one small pixel (on the large frame, those at either side of each step of
 // the strength), the pixel walking over the edge positions.
-TEST_P(FinishSkip, EveryWeightAtOnePixel)
+class FinishSkipWeighted : public FinishSkip {};
+
+TEST_P(FinishSkipWeighted, EveryWeightAtOnePixel)
 {
-    if (ctx_.detailWeight == nullptr) {
-        GTEST_SKIP() << "unweighted scene";
-    }
+    ASSERT_NE(ctx_.detailWeight, nullptr);
     const std::vector<int32_t> xs = edges(ctx_.detailWeight->width), ys = edges(ctx_.detailWeight->height);
     for (int weight = 0; weight < 256; ++weight) {
         if (GetParam().fewProbes && weight % 8 != 0 && weight % 8 != 7) {
@@ -263,6 +263,18 @@ std::string sceneName(const testing::TestParamInfo<Scene> &info)
            (c.inPlace ? "_in_place" : "_other_buffer") + (c.twoThreads ? "_two_threads" : "_one_thread");
 }
 
+std::vector<Scene> weightedScenes()
+{
+    std::vector<Scene> weighted;
+    for (const Scene &c : kScenes) {
+        if (c.weighted) {
+            weighted.push_back(c);
+        }
+    }
+    return weighted;
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, FinishSkip, testing::ValuesIn(kScenes), sceneName);
+INSTANTIATE_TEST_SUITE_P(Scenes, FinishSkipWeighted, testing::ValuesIn(weightedScenes()), sceneName);
 
 }  // namespace

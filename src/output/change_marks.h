@@ -46,6 +46,13 @@ public:
     // the reach of the upscale and rounded out to 16 bytes. Returns their count, 0 when the
     // row reads no marked block. out has room for spanRoom() spans.
     int32_t spans(Plane plane, int32_t y, int32_t width, Span *out) const;
+    // Whether output rows y and z of the plane read the same small rows (and so have the same
+    // spans).
+    bool sameSmallRows(Plane plane, int32_t y, int32_t z) const
+    {
+        const int32_t *p = rowPairs_[plane].data();
+        return p[2 * y] == p[2 * z] && p[2 * y + 1] == p[2 * z + 1];
+    }
     int32_t spanRoom() const { return blocks_ / 2 + 1; }
     size_t storageBytes() const;
 

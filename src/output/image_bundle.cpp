@@ -135,9 +135,7 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
 
 namespace {
 
-// Output rows [first, end) of one plane from two upscales (and the weight's, if any), one or
-// two rows per pass: two when the next row blends the same source rows in every upscale.
-// Only the marked spans are computed; the rest of each row is the frame's.
+// The rows of one plane: the frame's, the output's, and their width in bytes.
 struct PlaneRows {
     const uint8_t *s;
     int32_t sStride;
@@ -146,6 +144,7 @@ struct PlaneRows {
     int32_t width;
 };
 
+// What the output rows of one plane are made from: two upscales and the weight's, if any.
 struct PlaneSources {
     ChangeMarks::Plane plane;
     RowUpscale *u1, *u2, *weight;  // weight null: unweighted
@@ -166,46 +165,61 @@ void copyOutside(const FinishRow &row, const Span *spans, int32_t count, int32_t
     }
 }
 
+// One pass over output row y and, when it blends the same source rows in every upscale, row
+// y + 1: the spans computed, the rest copied if the output is another buffer. Returns the
+// number of rows done.
+int addBackPass(const PlaneRows &p, const PlaneSources &src, uint8_t *weightRows, const Span *spans, int32_t count,
+                int32_t y, int32_t end)
+{
+    const int plane = src.plane;
+    src.u1->select(src.small1->data[plane], src.small1->stride[plane], y);
+    src.u2->select(src.small2->data[plane], src.small2->stride[plane], y);
+    if (src.weight != nullptr) {
+        src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y);
+    }
+    const bool two = y + 1 < end && src.u1->usesCurrentPair(y + 1) && src.u2->usesCurrentPair(y + 1) &&
+                     (src.weight == nullptr || src.weight->usesCurrentPair(y + 1));
+    FinishRow rows[2];
+    const int rowCount = two ? 2 : 1;
+    for (int r = 0; r < rowCount; ++r) {
+        const int32_t row = y + r;
+        uint8_t *weightRow = nullptr;
+        if (src.weight != nullptr) {
+            weightRow = weightRows + static_cast<size_t>(r) * p.width;
+            const int wy = src.weight->weightOf(row);
+            for (int32_t i = 0; i < count; ++i) {
+                src.weight->writeRow(spans[i].from, spans[i].to, wy, weightRow + spans[i].from);
+            }
+        }
+        rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
+                   weightRow, src.u1->weightOf(row), src.u2->weightOf(row)};
+        copyOutside(rows[r], spans, count, p.width);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        addBackUpscaledRows(*src.u1, *src.u2, rows, rowCount, spans[i].from, spans[i].to);
+    }
+    return rowCount;
+}
+
+// Output rows [first, end) of one plane. The spans of a row are those of the row before when
+// both read the same small rows.
 void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks &marks, uint8_t *weightRows,
                  Span *spans, int32_t first, int32_t end)
 {
-    const int plane = src.plane;
-    for (int32_t y = first; y < end;) {
-        const int32_t count = marks.spans(src.plane, y, p.width, spans);
-        if (count == 0) {
-            const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
-                                nullptr, 0, 0};
-            copyOutside(row, spans, 0, p.width);
-            ++y;
+    int32_t count = 0;
+    for (int32_t y = first, spansOf = -1; y < end;) {
+        if (spansOf < 0 || !marks.sameSmallRows(src.plane, y, spansOf)) {
+            count = marks.spans(src.plane, y, p.width, spans);
+            spansOf = y;
+        }
+        if (count > 0) {
+            y += addBackPass(p, src, weightRows, spans, count, y, end);
             continue;
         }
-        src.u1->select(src.small1->data[plane], src.small1->stride[plane], y);
-        src.u2->select(src.small2->data[plane], src.small2->stride[plane], y);
-        if (src.weight != nullptr) {
-            src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y);
-        }
-        const bool two = y + 1 < end && src.u1->usesCurrentPair(y + 1) && src.u2->usesCurrentPair(y + 1) &&
-                         (src.weight == nullptr || src.weight->usesCurrentPair(y + 1));
-        FinishRow rows[2];
-        const int rowCount = two ? 2 : 1;
-        for (int r = 0; r < rowCount; ++r) {
-            const int32_t row = y + r;
-            uint8_t *weightRow = nullptr;
-            if (src.weight != nullptr) {
-                weightRow = weightRows + static_cast<size_t>(r) * p.width;
-                const int wy = src.weight->weightOf(row);
-                for (int32_t i = 0; i < count; ++i) {
-                    src.weight->writeRow(spans[i].from, spans[i].to, wy, weightRow + spans[i].from);
-                }
-            }
-            rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
-                       weightRow, src.u1->weightOf(row), src.u2->weightOf(row)};
-            copyOutside(rows[r], spans, count, p.width);
-        }
-        for (int32_t i = 0; i < count; ++i) {
-            addBackUpscaledRows(*src.u1, *src.u2, rows, rowCount, spans[i].from, spans[i].to);
-        }
-        y += rowCount;
+        const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
+                            nullptr, 0, 0};
+        copyOutside(row, spans, 0, p.width);
+        ++y;
     }
 }
 

@@ -8,8 +8,12 @@
 namespace zelto {
 namespace {
 
-// Small bytes that the upscale reads beside a changed byte, with room to spare: a full-size
-// column reads the two small columns (or chroma pairs) around its sample position.
+// Small bytes by which a changed block grows on each side. A full-size column reads the two
+// small columns (chroma: pairs) around its sample position, so the columns that read small
+// bytes [a, b) lie within [(a - 0.5) r - 0.5, (b + 0.5) r) for luma and [(a - 1) r - 1,
+// (b + 1) r + 1) for chroma, r the upscale's ratio; with r >= 1, 2 bytes cover both, with
+// room for the rounding of the sample positions. (r < 1 only for frames under 16 columns,
+// whose spans, rounded out to 16, are whole rows.)
 constexpr int32_t kReach = 2;
 
 int32_t roundDown16(int32_t v) { return v / 16 * 16; }

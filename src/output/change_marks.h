@@ -20,7 +20,7 @@ constexpr int kWholeDetailWeight = 248;
 
 // marks[i] = 0xFF when some byte j of block i (bytes [8i, 8i + 8) of [0, n)) has a[j] != b[j]
 // or, with a weight, weight[j] < kWholeDetailWeight; 0 otherwise. Returns whether any block is
-// marked. 16 bytes per step; gives the same marks as markChangedBlocksRef.
+// marked. 64 bytes per step, then 16; gives the same marks as markChangedBlocksRef.
 bool markChangedBlocks(const uint8_t *a, const uint8_t *b, const uint8_t *weight, uint8_t *marks, int32_t n);
 bool markChangedBlocksRef(const uint8_t *a, const uint8_t *b, const uint8_t *weight, uint8_t *marks, int32_t n);
 

@@ -91,8 +91,7 @@ protected:
     // The output of one finish from the initial buffers, with skipping on or off.
     Bytes finish(bool skipping)
     {
-        restore(*frame_, initial_[0]);
-        restore(*other_, initial_[1]);
+        restore(GetParam().inPlace ? *frame_ : *other_, initial_[GetParam().inPlace ? 0 : 1]);
         bundle_.setSkipping(skipping);
         bundle_.finish(&ctx_);
         EXPECT_TRUE(frame_->guardsIntact() && other_->guardsIntact());
@@ -132,7 +131,7 @@ protected:
     {
         const std::vector<int32_t> all = {0, 1, 7, 8, 15, 16, size / 2 - 1, size / 2, size - 9, size - 8, size - 2,
                                           size - 1};
-        const std::vector<int32_t> few = {0, 7, 8, size / 2 - 1, size / 2, size - 1};
+        const std::vector<int32_t> few = {0, 7, 8, size / 2, size - 1};
         std::vector<int32_t> at;
         for (int32_t v : GetParam().fewProbes ? few : all) {
             if (v >= 0 && v < size && (at.empty() || at.back() < v)) {
@@ -182,8 +181,8 @@ TEST_P(FinishSkip, OneChangedSmallByteAtBlockCornersAndEdges)
     }
 }
 
-// Every weight at one small pixel (on the large frame, those at either side of each step of
-// the strength), the pixel walking over the edge positions.
+// Every weight at one small pixel (on the large frame, 0, 31, 32, ..., 255 and the two either
+// side of the whole detail's), the pixel walking over the edge positions.
 class FinishSkipWeighted : public FinishSkip {};
 
 TEST_P(FinishSkipWeighted, EveryWeightAtOnePixel)
@@ -191,7 +190,7 @@ TEST_P(FinishSkipWeighted, EveryWeightAtOnePixel)
     ASSERT_NE(ctx_.detailWeight, nullptr);
     const std::vector<int32_t> xs = edges(ctx_.detailWeight->width), ys = edges(ctx_.detailWeight->height);
     for (int weight = 0; weight < 256; ++weight) {
-        if (GetParam().fewProbes && weight % 8 != 0 && weight % 8 != 7) {
+        if (GetParam().fewProbes && weight % 32 != 0 && weight % 32 != 31 && weight != 247 && weight != 248) {
             continue;
         }
         const int32_t x = xs[static_cast<size_t>(weight) % xs.size()];

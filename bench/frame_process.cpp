@@ -11,6 +11,10 @@
 //   bench_frame_process --frames SIZE FACES SOFTEN COLOUR N
 //                                             only N frames of one case (identity runtime)
 //                                             through benchFrameWindow, for callgrind
+//   bench_frame_process --computed SIZE FACES SOFTEN COLOUR
+//                                             the share of the frame's bytes that the finish
+//                                             computed on the second frame of one case (the
+//                                             rest it left as the frame had them)
 //   bench_frame_process --write-frame SIZE FACES FILE
 //                                             the frame of a case into a file, for the
 //                                             Arm-side counter (frame/arm/frame_counts.cpp)
@@ -27,6 +31,7 @@
 #include <opencv2/core.hpp>
 
 #include "aiskin/hnx_adapter.h"
+#include "api/beauty_handle.h"
 #include "core/stage_times.h"
 #include "frame/classical_retouch.h"
 #include "frame/frame_file.h"
@@ -350,6 +355,23 @@ int runFrames(char **argv)
     return 0;
 }
 
+// --computed SIZE FACES SOFTEN COLOUR
+int printComputed(char **argv)
+{
+    const FrameSize *size = sizeNamed(argv[0]);
+    if (size == nullptr || !facesInRange(argv[1])) return 2;
+    const Case c{*size, std::atoi(argv[1]), std::atoi(argv[2]), std::strcmp(argv[3], "on") == 0, Runtime::kIdentity};
+    FrameBuffers buffers(portraitFrame(c.size.width, c.size.height, c.faces));
+    BeautyHandle *handle = openHandle(c);
+    zeltoGlimraProcess(handle, &buffers.param);
+    zeltoGlimraProcess(handle, &buffers.param);
+    const double bytes = static_cast<double>(handle->imageBundle->computedBytes(handle->frameContext));
+    const double frame = 1.5 * c.size.width * c.size.height;
+    std::printf("%s computed %.1f%% of the frame's bytes\n", caseName(c).c_str(), 100.0 * bytes / frame);
+    closeHandle(handle);
+    return 0;
+}
+
 // --write-frame SIZE FACES FILE
 int writeFrame(char **argv)
 {
@@ -369,6 +391,9 @@ int main(int argc, char **argv)
     cv::setNumThreads(1);  // the alternative on one core, like our caller thread
     if (argc == 7 && std::strcmp(argv[1], "--frames") == 0) {
         return runFrames(argv + 2);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--computed") == 0) {
+        return printComputed(argv + 2);
     }
     if (argc == 5 && std::strcmp(argv[1], "--write-frame") == 0) {
         return writeFrame(argv + 2);

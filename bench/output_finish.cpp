@@ -2,7 +2,9 @@
 // one thread and on two with the handle's worker) beside a plain memcpy of the frame's luma
 // and chroma planes, the bare memory traffic of the same bytes, with the frame in cache and
 // cold (each copy to and from frames not touched since the cache was filled by others). The
-// add-back over stored full-size upscales is timed too, to show what the upscales cost.
+// add-back over stored full-size upscales is timed too, to show what the upscales cost. The
+// finish runs on random small images (every byte to compute) and on agreeing ones with weights
+// of 255 (nothing to compute: the cost of finding that out).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -31,7 +33,7 @@ size_t frameBytes(const Image &frame) { return static_cast<size_t>(frame.stride[
 
 // One in-place frame after the small-scale stages ran, as finish sees it.
 struct Scene {
-    Scene(int32_t width, int32_t height, bool weighted)
+    Scene(int32_t width, int32_t height, bool weighted, bool changed = true)
     {
         std::mt19937 rng(1);
         frame = createImage(width, height, width, kZEImageFormat_NV21);
@@ -39,10 +41,19 @@ struct Scene {
         bundle.stage(frame, frame, &ctx);
         const Image &small = *ctx.smallInput;
         fillRandom(ctx.smallInput, frameBytes(small), rng);
-        fillRandom(ctx.smallWork, frameBytes(small), rng);
+        if (changed) {
+            fillRandom(ctx.smallWork, frameBytes(small), rng);
+        } else {
+            copyImage(ctx.smallWork, ctx.smallInput);
+        }
         if (weighted) {
+            const size_t bytes = static_cast<size_t>(small.width) * small.height;
             ctx.detailWeight = createImage(small.width, small.height, small.width, kZEImageFormat_GRAY);
-            fillRandom(ctx.detailWeight, static_cast<size_t>(small.width) * small.height, rng);
+            if (changed) {
+                fillRandom(ctx.detailWeight, bytes, rng);
+            } else {
+                std::memset(ctx.detailWeight->data[0], 255, bytes);
+            }
         }
         ctx.processed = true;
     }
@@ -64,7 +75,8 @@ void setBytes(benchmark::State &state, const Image &frame)
 
 void BM_Finish(benchmark::State &state)
 {
-    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0);
+    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0,
+                state.range(3) != 0);
     for (auto _ : state) {
         scene.bundle.finish(&scene.ctx);
         benchmark::ClobberMemory();
@@ -75,7 +87,8 @@ void BM_Finish(benchmark::State &state)
 // The same with the handle's worker taking half of the rows.
 void BM_FinishTwoThreads(benchmark::State &state)
 {
-    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0);
+    Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0,
+                state.range(3) != 0);
     WorkerPool pool("bench");
     pool.start();
     scene.bundle.setPool(&pool);
@@ -168,8 +181,19 @@ void frameSizes(benchmark::internal::Benchmark *b)
     b->ArgNames({"w", "h", "weight"})->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Finish)->Apply(frameSizes);
-BENCHMARK(BM_FinishTwoThreads)->Apply(frameSizes)->UseRealTime();
+void finishCases(benchmark::internal::Benchmark *b)
+{
+    for (int changed : {1, 0}) {
+        for (int weighted : {0, 1}) {
+            b->Args({1920, 1080, weighted, changed});
+            b->Args({4000, 3000, weighted, changed});
+        }
+    }
+    b->ArgNames({"w", "h", "weight", "changed"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Finish)->Apply(finishCases);
+BENCHMARK(BM_FinishTwoThreads)->Apply(finishCases)->UseRealTime();
 BENCHMARK(BM_AddBackOnly)->Apply(frameSizes);
 BENCHMARK(BM_MemcpyPlanes)->Args({1920, 1080})->Args({4000, 3000})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPlanesCold)->Args({1920, 1080})->Args({4000, 3000})->ArgNames({"w", "h"})->Unit(benchmark::kMillisecond);

@@ -47,13 +47,14 @@ int32_t addBackVector(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, co
 }
 
 template <bool Weighted>
-int32_t addBackUpscaledOne(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowRecord, int32_t n)
+int32_t addBackUpscaledOne(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowRecord, int32_t from,
+                           int32_t n)
 {
     const FinishRow row = rowRecord;  // stores through row.out may alias the record
     const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
     const uint16x8_t w1 = vdupq_n_u16(static_cast<uint16_t>(row.wy1));
     const uint16x8_t w2 = vdupq_n_u16(static_cast<uint16_t>(row.wy2));
-    int32_t x = 0;
+    int32_t x = from;
     for (; x + 16 <= n; x += 16) {
         addBack16<Weighted>(vld1q_u8(row.s + x), resize_rows::blendSplit16(p1, w1, x),
                             resize_rows::blendSplit16(p2, w2, x), Weighted ? row.weight + x : nullptr, row.out + x);
@@ -82,14 +83,14 @@ inline uint8x16_t blend16(const Split16 &p, uint16x8_t wy)
 
 template <bool Weighted>
 int32_t addBackUpscaledTwo(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowA, const FinishRow &rowB,
-                           int32_t n)
+                           int32_t from, int32_t n)
 {
     // Local copies: stores through the output rows may alias the records.
     const FinishRow a = rowA, b = rowB;
     const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
     const uint16x8_t a1 = vdupq_n_u16(static_cast<uint16_t>(a.wy1)), a2 = vdupq_n_u16(static_cast<uint16_t>(a.wy2));
     const uint16x8_t b1 = vdupq_n_u16(static_cast<uint16_t>(b.wy1)), b2 = vdupq_n_u16(static_cast<uint16_t>(b.wy2));
-    int32_t x = 0;
+    int32_t x = from;
     for (; x + 16 <= n; x += 16) {
         const Split16 s1 = loadSplit16(p1, x), s2 = loadSplit16(p2, x);
         addBack16<Weighted>(vld1q_u8(a.s + x), blend16(s1, a1), blend16(s2, a2), Weighted ? a.weight + x : nullptr,
@@ -111,18 +112,20 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
                   n - done);
 }
 
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count, int32_t n)
+void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
+                         int32_t from, int32_t to)
 {
     const bool weighted = rows[0].weight != nullptr;
     int32_t done = 0;
     if (count == 2) {
-        done = weighted ? addBackUpscaledTwo<true>(u1, u2, rows[0], rows[1], n)
-                        : addBackUpscaledTwo<false>(u1, u2, rows[0], rows[1], n);
+        done = weighted ? addBackUpscaledTwo<true>(u1, u2, rows[0], rows[1], from, to)
+                        : addBackUpscaledTwo<false>(u1, u2, rows[0], rows[1], from, to);
     } else {
-        done = weighted ? addBackUpscaledOne<true>(u1, u2, rows[0], n) : addBackUpscaledOne<false>(u1, u2, rows[0], n);
+        done = weighted ? addBackUpscaledOne<true>(u1, u2, rows[0], from, to)
+                        : addBackUpscaledOne<false>(u1, u2, rows[0], from, to);
     }
     for (int r = 0; r < count; ++r) {
-        addBackUpscaledTail(u1, u2, rows[r], done, n);
+        addBackUpscaledTail(u1, u2, rows[r], done, to);
     }
 }
 
@@ -138,10 +141,11 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
     addBackRowRef(s, u1, u2, weight, out, n);
 }
 
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count, int32_t n)
+void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
+                         int32_t from, int32_t to)
 {
     for (int r = 0; r < count; ++r) {
-        addBackUpscaledTail(u1, u2, rows[r], 0, n);
+        addBackUpscaledTail(u1, u2, rows[r], from, to);
     }
 }
 

@@ -32,10 +32,12 @@ struct FinishRow {
     int wy1, wy2;
 };
 
-// The same formula for `count` (1 or 2) rows of the frame finish whose u1 and u2 are blends of
-// the current pairs of two upscales (RowUpscale::select), made as they are used instead of
-// read from stored pictures. Two rows of one pair share the loads of the pair.
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count, int32_t n);
+// The same formula over columns [from, to) of `count` (1 or 2) rows of the frame finish whose
+// u1 and u2 are blends of the current pairs of two upscales (RowUpscale::select), made as they
+// are used instead of read from stored pictures. Two rows of one pair share the loads of the
+// pair. Vector steps run from `from`, so a multiple of 16 leaves no scalar head.
+void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
+                         int32_t from, int32_t to);
 
 // Scalar reference, byte by byte from the formula.
 void addBackRowRef(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,

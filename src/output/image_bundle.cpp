@@ -1,5 +1,6 @@
 #include "output/image_bundle.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/log.h"
@@ -39,24 +40,39 @@ void ImageBundle::stage(Image *srcImage, Image *dstImage, FrameContext *ctx)
              ctx->smallWork ? ctx->smallWork->height : 0);
 }
 
+// Whether the frame and the small images can be finished, with the reason logged if not.
+bool ImageBundle::finishable(const FrameContext &ctx) const
+{
+    const Image *before = ctx.smallInput, *after = ctx.smallWork;
+    if (before == nullptr || after == nullptr || output_ == nullptr || before->data[1] == nullptr ||
+        after->data[1] == nullptr || before->width < 2 || before->height < 2 || after->width < 2 ||
+        after->height < 2) {
+        GLM_LOGE("add detail skipped, small images are missing");
+        return false;
+    }
+    const Image &frame = *ctx.src;
+    if (((frame.width | frame.height) & 1) != 0 || frame.width <= 0 || frame.height <= 0) {
+        GLM_LOGE("add detail skipped, frame size %dx%d is not even", frame.width, frame.height);
+        return false;
+    }
+    return true;
+}
+
 void ImageBundle::finish(FrameContext *ctx)
 {
+    marked_ = false;
     if (!ctx->processed) {
         GLM_LOGI("no need add detail");
         return;
     }
     GLM_LOGI("commom effect add detiale");
-    const Image *before = ctx->smallInput, *after = ctx->smallWork;
-    if (before == nullptr || after == nullptr || output_ == nullptr || before->data[1] == nullptr ||
-        after->data[1] == nullptr || before->width < 2 || before->height < 2 || after->width < 2 ||
-        after->height < 2) {
-        GLM_LOGE("add detail skipped, small images are missing");
+    if (!finishable(*ctx)) {
         return;
     }
-    const Image &frame = *ctx->src;
-    if (((frame.width | frame.height) & 1) != 0 || frame.width <= 0 || frame.height <= 0) {
-        GLM_LOGE("add detail skipped, frame size %dx%d is not even", frame.width, frame.height);
-        return;
+    markChanges(*ctx);
+    const Image &frame = *ctx->src, &out = *output_;
+    if (!marks_.anyChanged() && out.data[0] == frame.data[0] && out.data[1] == frame.data[1]) {
+        return;  // the output is the frame, and the frame is what the add-back gives
     }
     // The worker takes the lower rows; the split row is even so chroma rows split with them.
     const int32_t split = pool_ != nullptr && pool_->isRunning() ? frame.height / 4 * 2 : frame.height;
@@ -82,6 +98,18 @@ void ImageBundle::finish(FrameContext *ctx)
     pool_->submitAndWait([] {}, 0);
 }
 
+// Every block is marked when the two small images or the weight do not share one size, as
+// the marks are made from them byte by byte.
+void ImageBundle::markChanges(const FrameContext &ctx)
+{
+    const Image &before = *ctx.smallInput, &after = *ctx.smallWork;
+    const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
+    const bool sameSize = after.width == before.width && after.height == before.height &&
+                          (weight == nullptr || (weight->width == before.width && weight->height == before.height));
+    marks_.mark(before, after, weight, ctx.src->height, !skipping_ || !sameSize);
+    marked_ = true;
+}
+
 void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end)
 {
     const Image &frame = *ctx.src;
@@ -100,12 +128,14 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
             band.weightRows.resize(2 * static_cast<size_t>(frame.width));
         }
     }
+    if (band.spans.size() < static_cast<size_t>(marks_.spanRoom())) {
+        band.spans.resize(static_cast<size_t>(marks_.spanRoom()));
+    }
 }
 
 namespace {
 
-// Output rows [first, end) of one plane from two upscales (and the weight's, if any), one or
-// two rows per pass: two when the next row blends the same source rows in every upscale.
+// The rows of one plane: the frame's, the output's, and their width in bytes.
 struct PlaneRows {
     const uint8_t *s;
     int32_t sStride;
@@ -114,32 +144,82 @@ struct PlaneRows {
     int32_t width;
 };
 
-void addBackRows(const PlaneRows &p, RowUpscale &u1, const Image &small1, RowUpscale &u2, const Image &small2,
-                 int plane, RowUpscale *weight, const Image *weightImage, uint8_t *weightRows, int32_t first,
-                 int32_t end)
+// What the output rows of one plane are made from: two upscales and the weight's, if any.
+struct PlaneSources {
+    ChangeMarks::Plane plane;
+    RowUpscale *u1, *u2, *weight;  // weight null: unweighted
+    const Image *small1, *small2, *weightImage;
+};
+
+// The frame's bytes outside the spans, when the output is another buffer.
+void copyOutside(const FinishRow &row, const Span *spans, int32_t count, int32_t width)
 {
-    for (int32_t y = first; y < end;) {
-        u1.select(small1.data[plane], small1.stride[plane], y);
-        u2.select(small2.data[plane], small2.stride[plane], y);
-        if (weight != nullptr) {
-            weight->select(weightImage->data[0], weightImage->stride[0], y);
-        }
-        const bool two = y + 1 < end && u1.usesCurrentPair(y + 1) && u2.usesCurrentPair(y + 1) &&
-                         (weight == nullptr || weight->usesCurrentPair(y + 1));
-        FinishRow rows[2];
-        const int count = two ? 2 : 1;
-        for (int r = 0; r < count; ++r) {
-            const int32_t row = y + r;
-            uint8_t *weightRow = nullptr;
-            if (weight != nullptr) {
-                weightRow = weightRows + static_cast<size_t>(r) * p.width;
-                weight->writeRow(0, p.width, weight->weightOf(row), weightRow);
+    if (row.s == row.out) {
+        return;
+    }
+    int32_t x = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        const int32_t next = i < count ? spans[i].from : width;
+        std::memcpy(row.out + x, row.s + x, static_cast<size_t>(next - x));
+        x = i < count ? spans[i].to : width;
+    }
+}
+
+// One pass over output row y and, when it blends the same source rows in every upscale, row
+// y + 1: the spans computed, the rest copied if the output is another buffer. Returns the
+// number of rows done.
+int addBackPass(const PlaneRows &p, const PlaneSources &src, uint8_t *weightRows, const Span *spans, int32_t count,
+                int32_t y, int32_t end)
+{
+    const int plane = src.plane;
+    src.u1->select(src.small1->data[plane], src.small1->stride[plane], y);
+    src.u2->select(src.small2->data[plane], src.small2->stride[plane], y);
+    if (src.weight != nullptr) {
+        src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y);
+    }
+    const bool two = y + 1 < end && src.u1->usesCurrentPair(y + 1) && src.u2->usesCurrentPair(y + 1) &&
+                     (src.weight == nullptr || src.weight->usesCurrentPair(y + 1));
+    FinishRow rows[2];
+    const int rowCount = two ? 2 : 1;
+    for (int r = 0; r < rowCount; ++r) {
+        const int32_t row = y + r;
+        uint8_t *weightRow = nullptr;
+        if (src.weight != nullptr) {
+            weightRow = weightRows + static_cast<size_t>(r) * p.width;
+            const int wy = src.weight->weightOf(row);
+            for (int32_t i = 0; i < count; ++i) {
+                src.weight->writeRow(spans[i].from, spans[i].to, wy, weightRow + spans[i].from);
             }
-            rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
-                       weightRow, u1.weightOf(row), u2.weightOf(row)};
         }
-        addBackUpscaledRows(u1, u2, rows, count, p.width);
-        y += count;
+        rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
+                   weightRow, src.u1->weightOf(row), src.u2->weightOf(row)};
+        copyOutside(rows[r], spans, count, p.width);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        addBackUpscaledRows(*src.u1, *src.u2, rows, rowCount, spans[i].from, spans[i].to);
+    }
+    return rowCount;
+}
+
+// Output rows [first, end) of one plane. The spans of a row are those of the row before when
+// both read the same small rows.
+void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks &marks, uint8_t *weightRows,
+                 Span *spans, int32_t first, int32_t end)
+{
+    int32_t count = 0;
+    for (int32_t y = first, spansOf = -1; y < end;) {
+        if (spansOf < 0 || !marks.sameSmallRows(src.plane, y, spansOf)) {
+            count = marks.spans(src.plane, y, p.width, spans);
+            spansOf = y;
+        }
+        if (count > 0) {
+            y += addBackPass(p, src, weightRows, spans, count, y, end);
+            continue;
+        }
+        const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
+                            nullptr, 0, 0};
+        copyOutside(row, spans, 0, p.width);
+        ++y;
     }
 }
 
@@ -151,18 +231,41 @@ void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
     const Image &frame = *ctx.src, &before = *ctx.smallInput, &after = *ctx.smallWork;
     const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     Image &out = *output_;
-    addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, band.before, before,
-                band.after, after, 0, weight != nullptr ? &band.weight : nullptr, weight, band.weightRows.data(),
-                band.first, band.end);
-    addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, band.chromaBefore, before,
-                band.chromaAfter, after, 1, nullptr, nullptr, nullptr, band.first / 2, band.end / 2);
+    const PlaneSources luma{ChangeMarks::kLuma, &band.before, &band.after, weight != nullptr ? &band.weight : nullptr,
+                            &before, &after, weight};
+    addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, luma, marks_,
+                band.weightRows.data(), band.spans.data(), band.first, band.end);
+    const PlaneSources chroma{ChangeMarks::kChroma, &band.chromaBefore, &band.chromaAfter, nullptr,
+                              &before, &after, nullptr};
+    addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, chroma, marks_, nullptr,
+                band.spans.data(), band.first / 2, band.end / 2);
+}
+
+size_t ImageBundle::computedBytes(const FrameContext &ctx) const
+{
+    if (!marked_) {
+        return 0;
+    }
+    const Image &frame = *ctx.src;
+    std::vector<Span> spans(static_cast<size_t>(marks_.spanRoom()));
+    size_t bytes = 0;
+    for (ChangeMarks::Plane plane : {ChangeMarks::kLuma, ChangeMarks::kChroma}) {
+        const int32_t rows = plane == ChangeMarks::kLuma ? frame.height : frame.height / 2;
+        for (int32_t y = 0; y < rows; ++y) {
+            const int32_t count = marks_.spans(plane, y, frame.width, spans.data());
+            for (int32_t i = 0; i < count; ++i) {
+                bytes += static_cast<size_t>(spans[i].to - spans[i].from);
+            }
+        }
+    }
+    return bytes;
 }
 
 size_t ImageBundle::scratchBytes() const
 {
-    size_t bytes = 0;
+    size_t bytes = marks_.storageBytes();
     for (const Band &band : bands_) {
-        bytes += band.weightRows.capacity();
+        bytes += band.weightRows.capacity() + band.spans.capacity() * sizeof(Span);
         for (const RowUpscale *u : {&band.before, &band.after, &band.weight, &band.chromaBefore, &band.chromaAfter}) {
             bytes += u->storageBytes();
         }

@@ -8,6 +8,7 @@
 
 #include "core/frame_context.h"
 #include "image/row_upscale.h"
+#include "output/change_marks.h"
 #include "pool/worker_pool.h"
 
 namespace zelto {
@@ -25,7 +26,14 @@ public:
     // ctx->detailWeight, chroma unweighted. Bytes past the width of each row are not written.
     // Each output row is made from the small images' rows directly (upscaled rows blended as
     // they are used), so nothing of the frame's size is stored besides the output itself.
+    // Only the columns that read a changed small pixel, or a weight below the whole detail's,
+    // are computed; the others are the frame's own bytes (copied when the output is not the
+    // frame), which is what the add-back would give them.
     void finish(FrameContext *ctx);
+    // With skipping off, finish computes every byte (the same bytes, more work).
+    void setSkipping(bool on) { skipping_ = on; }
+    // Bytes of both planes that the last finish computed; 0 if it computed none.
+    size_t computedBytes(const FrameContext &ctx) const;
     // Frees the four images that the frame context owns.
     void release(FrameContext *ctx);
 
@@ -38,8 +46,11 @@ private:
     struct Band {
         RowUpscale before, after, weight, chromaBefore, chromaAfter;
         std::vector<uint8_t> weightRows;
+        std::vector<Span> spans;
         int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)
     };
+    bool finishable(const FrameContext &ctx) const;
+    void markChanges(const FrameContext &ctx);
     void prepareBand(const FrameContext &ctx, Band &band, int32_t first, int32_t end);
     void finishBand(const FrameContext &ctx, Band &band) const;
 
@@ -47,6 +58,9 @@ private:
     Image *output_ = nullptr;
     WorkerPool *pool_ = nullptr;
     Band bands_[2];
+    ChangeMarks marks_;
+    bool skipping_ = true;
+    bool marked_ = false;  // marks_ describe the last finish's small images
 };
 
 }  // namespace zelto

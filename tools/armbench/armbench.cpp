@@ -159,9 +159,11 @@ Case lutCase(int n)
 }
 
 // The frame finish on an in-place frame after the small-scale stages, with the handle's
-// worker pool; the peer is a copy of the frame's two planes.
+// worker pool; the peer is a copy of the frame's two planes. Changed: random small images (the
+// whole frame to compute); unchanged: smallWork a copy of smallInput and weights of 255, so
+// the finish has nothing to compute.
 struct FinishScene {
-    FinishScene(int w, int h, bool weighted) : frame(w, h, 10), copy(w, h, 11)
+    FinishScene(int w, int h, bool weighted, bool changed) : frame(w, h, 10), copy(w, h, 11)
     {
         pool.start();
         bundle.setPool(&pool);
@@ -169,10 +171,18 @@ struct FinishScene {
         const Image &small = *ctx.smallInput;
         const size_t smallBytes = static_cast<size_t>(small.width) * small.height;
         fillRandom(ctx.smallInput->data[0], smallBytes * 3 / 2, 12);
-        fillRandom(ctx.smallWork->data[0], smallBytes * 3 / 2, 13);
+        if (changed) {
+            fillRandom(ctx.smallWork->data[0], smallBytes * 3 / 2, 13);
+        } else {
+            copyImage(ctx.smallWork, ctx.smallInput);
+        }
         if (weighted) {
             ctx.detailWeight = createImage(small.width, small.height, small.width, kZEImageFormat_GRAY);
-            fillRandom(ctx.detailWeight->data[0], smallBytes, 14);
+            if (changed) {
+                fillRandom(ctx.detailWeight->data[0], smallBytes, 14);
+            } else {
+                std::memset(ctx.detailWeight->data[0], 255, smallBytes);
+            }
         }
         ctx.processed = true;
     }
@@ -187,9 +197,9 @@ struct FinishScene {
     FrameContext ctx;
 };
 
-Case finishCase(int w, int h, bool weighted)
+Case finishCase(int w, int h, bool weighted, bool changed = true)
 {
-    auto scene = std::make_shared<FinishScene>(w, h, weighted);
+    auto scene = std::make_shared<FinishScene>(w, h, weighted, changed);
     const size_t luma = static_cast<size_t>(w) * h;
     return {long(w) * h, [=] { scene->bundle.finish(&scene->ctx); },
             [=] {
@@ -215,6 +225,9 @@ const std::map<std::string, Maker> &cases()
         {"finish_1080p_weight", [] { return finishCase(1920, 1080, true); }},
         {"finish_4000x3000", [] { return finishCase(4000, 3000, false); }},
         {"finish_4000x3000_weight", [] { return finishCase(4000, 3000, true); }},
+        {"finish_1080p_unchanged", [] { return finishCase(1920, 1080, false, false); }},
+        {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, false); }},
+        {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, false); }},
     };
     return all;
 }

@@ -80,17 +80,17 @@ static int addTerm(const char *term, size_t length)
     return 1;
 }
 
-static void readFilter(const char *spec)
+static void readFilter(const char *filter)
 {
-    while (spec != NULL && *spec != '\0') {
-        const size_t blanks = strspn(spec, " \t\n");
-        spec += blanks;
-        const size_t length = strcspn(spec, " \t\n");
-        if (length > 0 && !addTerm(spec, length)) {
+    while (filter != NULL && *filter != '\0') {
+        const size_t blanks = strspn(filter, " \t\n");
+        filter += blanks;
+        const size_t length = strcspn(filter, " \t\n");
+        if (length > 0 && !addTerm(filter, length)) {
             fprintf(stderr, "zeltolog: ZELTO_LOG_TAGS: ignored \"%.*s\" (expected tag:P, P one of VDIWEFS)\n",
-                    (int)length, spec);
+                    (int)length, filter);
         }
-        spec += length;
+        filter += length;
     }
 }
 

@@ -19,22 +19,25 @@ if [ "${ZELTO_SKIP_DEPS:-0}" != "1" ]; then
 fi
 
 jobs=$(nproc)
+# Each phase line carries the minutes and seconds since the start, to see where CI's time goes.
+phase() { printf '=== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
 presets=${ZELTO_PRESETS:-"release scalar asan tsan aarch64"}
 for preset in $presets; do
-  echo "=== ${preset}: configure and build"
+  phase "${preset}: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build "build/$preset" -j "$jobs"
-  echo "=== ${preset}: tests"
+  phase "${preset}: tests"
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
   if [ "$preset" = release ]; then
-    echo "=== release: install, consumers and Debian package"
+    phase "release: install, consumers and Debian package"
     scripts/check-install.sh build/release
   fi
 done
 if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
+  phase "short fuzz runs"
   short=$(mktemp -d)
   ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=api bash scripts/fuzz.sh x86 20 1
   ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=model_config bash scripts/fuzz.sh x86 10 1
   rm -rf "$short"
 fi
-echo "=== all builds passed: $presets"
+phase "all builds passed: $presets"

@@ -110,12 +110,12 @@ int AISkin::createImages(const FrameSetup &frame)
     mDetailWeightImg[1] = createGrey(192, 192, 192);
     mFaceMaskImg = createGrey(256, 256, 256);
     mMidImgYuv = createImage(512, 512, 512, kZEImageFormat_NV12);
-    mFrameCopy = createImage(frame.width, frame.height, frame.stride, frame.format);
-    mLowFaceImg = createImage(frame.width, frame.height, frame.stride, frame.format);
-    mFaceWeightImg = createGrey(frame.width, frame.height, frame.stride);
+    // A face lies inside the frame: its finish never needs rows wider than the frame's.
+    for (FaceFinish &finish : mFinish) {
+        finish.reserve(frame.width, frame.height);
+    }
     // createImage has logged what failed; a frame must never work on a missing buffer.
-    const Image *made[] = {mDetailWeightImg[0], mDetailWeightImg[1], mFaceMaskImg, mMidImgYuv,
-                           mFrameCopy, mLowFaceImg, mFaceWeightImg};
+    const Image *made[] = {mDetailWeightImg[0], mDetailWeightImg[1], mFaceMaskImg, mMidImgYuv};
     for (const Image *image : made) {
         if (image == nullptr) {
             return 5;
@@ -169,9 +169,11 @@ void AISkin::release()
     mAlphaProcBuff = nullptr;
     mRgbBlock = mRgbPtr[0] = mRgbPtr[1] = nullptr;
     mStagingBuff = nullptr;
-    for (Image **image : {&mDetailWeightImg[0], &mDetailWeightImg[1], &mFaceMaskImg, &mFrameCopy, &mLowFaceImg,
-                          &mFaceWeightImg, &mMidImgYuv}) {
+    for (Image **image : {&mDetailWeightImg[0], &mDetailWeightImg[1], &mFaceMaskImg, &mMidImgYuv}) {
         dropImage(*image);
+    }
+    for (FaceFinish &finish : mFinish) {
+        finish = FaceFinish();
     }
     mSoftenMask = nullptr;
     mIsInited = false;

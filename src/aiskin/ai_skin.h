@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "aiskin/face_finish.h"
 #include "aiskin/hnx_adapter.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
@@ -56,8 +57,8 @@ private:
     const Image *turnUpright(int32_t orientation, int32_t n);
     const Image *turnBack(int32_t orientation, int32_t n);
     void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
-    void weightTask(const Image *turnedBack, int32_t k, int32_t h);
-    void lowPassBands();
+    void finishFace(const Image *turnedBack, int32_t k);
+    void finishBands(FaceFinish &finish, const FinishSources &sources);
 
     bool mIsInited = false;
     int32_t mDevice[2] = {};
@@ -75,12 +76,11 @@ private:
     Image *mDetailWeightImg[2] = {};
     Image *mFaceMaskImg = nullptr;
     Image *mMidImgYuv = nullptr;
-    Image *mFrameCopy = nullptr;
-    Image *mLowFaceImg = nullptr;
-    Image *mFaceWeightImg = nullptr;
     Image mFaceRoiImg{};
-    // Next band of the low-pass resize to be taken, by the worker's task or by the caller.
-    std::atomic<int32_t> mNextLowPassBand{0};
+    // The face's last step, one per thread: [0] the caller's, [1] the worker's; each takes
+    // the next band of rows not yet taken.
+    FaceFinish mFinish[2];
+    std::atomic<int32_t> mNextFinishBand{0};
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;

@@ -1,10 +1,8 @@
 // The per-face pipeline. The calling thread cuts, scales, turns and converts the crop and
-// runs the network while the worker builds the low-pass face and the masks; the worker blends
-// the network output; the calling thread scales the result back into the frame while the
-// worker builds the detail weight; the worker adds the detail back. Two waits per face.
-// The low-pass resize is cut into bands of rows: the worker's task takes them one by one, and
-// the calling thread, once its network run and fetch are done, takes those still left, so the
-// worker reaches the masks sooner when the network is quick.
+// runs the network while the worker builds the masks; the worker blends the network output;
+// the calling thread converts and turns the result back and builds the detail weight; then
+// both threads finish the face band by band: each band's rows of the retouched crop, the
+// low-pass face and the weight are upscaled and the detail added straight into the frame.
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +22,7 @@ namespace {
 
 constexpr int32_t kMinFaceSide = 64;
 constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
-constexpr int32_t kLowPassBands = 8;
+constexpr int32_t kFinishBandRows = 32;  // even
 
 void setSquare(Image *image, int32_t n)
 {
@@ -47,10 +45,10 @@ void flipRows(const Image *src, Image *dst, int32_t n)
 }
 
 // A W x H view of a 4:2:0 frame at (left, top), which are even.
-Image regionOf(const Image *frame, int32_t format, int32_t left, int32_t top, int32_t w, int32_t h)
+Image regionOf(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
     Image view{};
-    view.format = format;
+    view.format = frame->format;
     view.width = w;
     view.height = h;
     view.stride[0] = frame->stride[0];
@@ -78,23 +76,6 @@ void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
     }
 }
 
-// The frame as it is before a face (holding the faces done before it) is the source of the
-// detail added back; only the face's own region of the copy is ever read, so only that
-// region is copied.
-void copyRegion(const Image *frame, Image *copy, int32_t left, int32_t top, int32_t w, int32_t h)
-{
-    const Image from = regionOf(frame, frame->format, left, top, w, h);
-    const Image to = regionOf(copy, frame->format, left, top, w, h);
-    for (int32_t y = 0; y < h; ++y) {
-        std::memcpy(to.data[0] + static_cast<ptrdiff_t>(y) * to.stride[0],
-                    from.data[0] + static_cast<ptrdiff_t>(y) * from.stride[0], w);
-    }
-    for (int32_t y = 0; y < h / 2; ++y) {
-        std::memcpy(to.data[1] + static_cast<ptrdiff_t>(y) * to.stride[1],
-                    from.data[1] + static_cast<ptrdiff_t>(y) * from.stride[1], w);
-    }
-}
-
 // True when the crop lies inside the frame, so no view reaches past its planes.
 bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
@@ -105,14 +86,10 @@ bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32
 
 void AISkin::setUpImages(Image *frame, const Face &face, int32_t n)
 {
-    mFaceRoiImg = regionOf(frame, frame->format, face.left, face.top, face.w, face.h);
+    mFaceRoiImg = regionOf(frame, face.left, face.top, face.w, face.h);
     for (Image *image : mSmlImgYuv) {
         setSquare(image, n);
     }
-    mLowFaceImg->width = face.w;
-    mLowFaceImg->height = face.h;
-    mLowFaceImg->stride[0] = mLowFaceImg->stride[1] = face.w;
-    mLowFaceImg->data[1] = mLowFaceImg->data[0] + static_cast<ptrdiff_t>(face.w) * face.h;
 }
 
 void AISkin::downscaleFace(const Face &face)
@@ -160,20 +137,26 @@ void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, cons
     }
 }
 
-void AISkin::lowPassBands()
+void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources)
 {
-    const int32_t pairs = mLowFaceImg->height / 2;
-    for (int32_t band = mNextLowPassBand.fetch_add(1); band < kLowPassBands;
-         band = mNextLowPassBand.fetch_add(1)) {
-        resizeYuv420Rows(mSmlImgYuv[0], mLowFaceImg, 2 * (band * pairs / kLowPassBands),
-                         2 * ((band + 1) * pairs / kLowPassBands));
+    finish.configure(sources, &mFaceRoiImg);
+    const int32_t rows = mFaceRoiImg.height;
+    for (int32_t first = kFinishBandRows * mNextFinishBand.fetch_add(1); first < rows;
+         first = kFinishBandRows * mNextFinishBand.fetch_add(1)) {
+        finish.run(first, first + kFinishBandRows < rows ? first + kFinishBandRows : rows);
     }
 }
 
-void AISkin::weightTask(const Image *turnedBack, int32_t k, int32_t h)
+// The detail weight at crop size, then the face's rows on both threads; returns when every
+// band is done.
+void AISkin::finishFace(const Image *turnedBack, int32_t k)
 {
     buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
-    resizeGrey(mDetailWeightImg[k], mFaceWeightImg, 0, h);
+    const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
+    mNextFinishBand.store(0);
+    mPool->submit([this, sources] { finishBands(mFinish[1], sources); });
+    finishBands(mFinish[0], sources);
+    mPool->submitAndWait([] {}, 0);
 }
 
 bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
@@ -183,8 +166,6 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
              face.top + face.h - 1);
     setUpImages(frame, face, n);
     downscaleFace(face);
-    mNextLowPassBand.store(0);
-    mPool->submit([this] { lowPassBands(); });
     GLM_LOGI("face size after crop (%d, %d)", face.w, face.h);
     const Image *upright = turnUpright(face.orientation, n);
     mSoftenMask = nullptr;
@@ -198,7 +179,6 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     }
     *fetchResult = mDevice[k] == kFloatDevice ? fetchFloatOutput(mModel[k], mRgbPtr[1])
                                               : fetchQuantizedOutput(mModel[k], mRgbPtr[1]);
-    lowPassBands();
     mPool->submitAndWait(
         [this, k, n] {
             GLM_LOGI("aiskin sync face mask");
@@ -207,17 +187,7 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
         0);
 
     toYuv(mRgbPtr[0], frame->format, mSmlImgYuv[1], n);
-    const Image *turnedBack = turnBack(face.orientation, n);
-    mFaceWeightImg->width = face.w;
-    mFaceWeightImg->height = face.h;
-    mFaceWeightImg->stride[0] = face.w;
-    mPool->submit([this, turnedBack, k, h = face.h] { weightTask(turnedBack, k, h); });
-    resizeYuv420(turnedBack, &mFaceRoiImg);
-    const Image unretouched =
-        regionOf(mFrameCopy, kZEImageFormat_NV21, face.left, face.top, face.w, face.h);
-    mPool->submitAndWait(
-        [this, unretouched] { addBackDetail(&unretouched, &mFaceRoiImg, mLowFaceImg, mFaceWeightImg->data[0]); },
-        0);
+    finishFace(turnBack(face.orientation, n), k);
     return true;
 }
 
@@ -245,7 +215,6 @@ int AISkin::retouchFaces(Image *frame, const FaceRect *faces, const int32_t *ori
         if (!insideFrame(frame, face.left, face.top, face.w, face.h)) {
             continue;
         }
-        copyRegion(frame, mFrameCopy, face.left, face.top, face.w, face.h);
         if (!retouchFace(frame, face, k, n, softenLevel, &result)) {
             return -1;
         }

@@ -7,6 +7,38 @@
 
 namespace zelto {
 
+namespace {
+
+// Tells the core that this is a wait loop (a hint only).
+inline void relaxCore()
+{
+#if defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#elif defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches until done() or until the time is up; true when done() turned true.
+template <typename Done>
+bool watch(Done done, int microseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) {
+                return true;
+            }
+            relaxCore();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return done();
+        }
+    }
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(std::string name) : name_(std::move(name)) {}
 
 WorkerPool::~WorkerPool()
@@ -23,6 +55,7 @@ void WorkerPool::start()
         return;
     }
     running_ = true;
+    runningFlag_.store(true);
     worker_ = std::thread(&WorkerPool::workerLoop, this);
 }
 
@@ -36,6 +69,8 @@ void WorkerPool::workerLoop()
 {
     for (;;) {
         Task task;
+        watch([this] { return queued_.load(std::memory_order_acquire) != 0 || !runningFlag_.load(); },
+              kSpinMicroseconds);
         {
             std::unique_lock<std::mutex> lock(queueLock_);
             taskAvailable_.wait(lock, [this] { return !running_ || !queue_.empty(); });
@@ -43,6 +78,7 @@ void WorkerPool::workerLoop()
                 return;  // what is still queued waits for the next start
             }
             task = queue_.pop();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
 #ifdef ZELTO_STAGE_TIMES
         const int64_t started = monotonicNs();
@@ -59,6 +95,7 @@ void WorkerPool::submit(Task task)
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         queue_.push(std::move(task));
+        queued_.store(queue_.size(), std::memory_order_release);
     }
     taskAvailable_.notify_all();
 }
@@ -73,17 +110,21 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
         queue_.push([this, marker] {
             {
                 std::lock_guard<std::mutex> markerLock(queueLock_);
-                if (markersDone_ < marker) {
-                    markersDone_ = marker;
+                if (markersDone_.load(std::memory_order_relaxed) < marker) {
+                    markersDone_.store(marker, std::memory_order_release);
                 }
             }
             taskDone_.notify_all();
         });
+        queued_.store(queue_.size(), std::memory_order_release);
     }
     taskAvailable_.notify_all();
 
+    auto markerRan = [this, marker] { return markersDone_.load(std::memory_order_acquire) >= marker; };
+    if (watch(markerRan, kSpinMicroseconds)) {
+        return true;
+    }
     std::unique_lock<std::mutex> lock(queueLock_);
-    auto markerRan = [this, marker] { return markersDone_ >= marker; };
     if (timeoutMs <= 0) {
         taskDone_.wait(lock, markerRan);
         return true;
@@ -96,6 +137,7 @@ void WorkerPool::stop()
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         running_ = false;
+        runningFlag_.store(false);
     }
     taskAvailable_.notify_all();
     if (worker_.joinable()) {

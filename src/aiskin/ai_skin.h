@@ -2,11 +2,11 @@
 // pipeline that cuts each face out, runs the network on it and blends the result back.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "aiskin/face_finish.h"
 #include "aiskin/hnx_adapter.h"
+#include "aiskin/shared_bands.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
 #include "zelto_glimra.h"
@@ -58,7 +58,8 @@ private:
     const Image *turnBack(int32_t orientation, int32_t n);
     void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
     void finishFace(const Image *turnedBack, int32_t k);
-    void finishBands(FaceFinish &finish, const FinishSources &sources);
+    void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
+    void resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst);
 
     bool mIsInited = false;
     int32_t mDevice[2] = {};
@@ -77,10 +78,11 @@ private:
     Image *mFaceMaskImg = nullptr;
     Image *mMidImgYuv = nullptr;
     Image mFaceRoiImg{};
-    // The face's last step, one per thread: [0] the caller's, [1] the worker's; each takes
-    // the next band of rows not yet taken.
+    // The face's last step, one per thread: [0] the caller's, [1] the worker's.
     FaceFinish mFinish[2];
-    std::atomic<int32_t> mNextFinishBand{0};
+    // Bands of rows that both threads take: the downscale's first and second step, the finish.
+    SharedBands mDownBands[2];
+    SharedBands mFinishBands;
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;

@@ -23,6 +23,15 @@ namespace {
 constexpr int32_t kMinFaceSide = 64;
 constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
 constexpr int32_t kFinishBandRows = 32;  // even
+// Bands of the downscale's steps: few, since each band builds its own column tables.
+constexpr int32_t kDownscaleBands = 4;
+constexpr int32_t kSecondStepBands = 2;
+
+// Destination row where band b of `bands` over `rows` rows begins; even.
+int32_t bandEdge(int32_t b, int32_t bands, int32_t rows)
+{
+    return 2 * (b * (rows / 2) / bands);
+}
 
 void setSquare(Image *image, int32_t n)
 {
@@ -92,13 +101,35 @@ void AISkin::setUpImages(Image *frame, const Face &face, int32_t n)
     }
 }
 
+void AISkin::resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst)
+{
+    for (int32_t b = bands.claim(ticket); b >= 0; b = bands.claim(ticket)) {
+        resizeYuv420Rows(src, dst, bandEdge(b, bands.count(), dst->height),
+                         bandEdge(b + 1, bands.count(), dst->height));
+        bands.finished();
+    }
+}
+
+// Both threads take bands of each step; the second step begins when the first is complete.
 void AISkin::downscaleFace(const Face &face)
 {
-    if (face.rawW > kOneStepLimit || face.rawH > kOneStepLimit) {
-        resizeYuv420(&mFaceRoiImg, mMidImgYuv);
-        resizeYuv420(mMidImgYuv, mSmlImgYuv[0]);
-    } else {
-        resizeYuv420(&mFaceRoiImg, mSmlImgYuv[0]);
+    const bool twoSteps = face.rawW > kOneStepLimit || face.rawH > kOneStepLimit;
+    Image *first = twoSteps ? mMidImgYuv : mSmlImgYuv[0];
+    const uint32_t ticket = mDownBands[0].begin(kDownscaleBands);
+    const uint32_t second = mDownBands[1].nextTicket();
+    mPool->submit([this, first, ticket, second, twoSteps] {
+        resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+        if (twoSteps) {
+            mDownBands[1].waitBegun(second);
+            resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+        }
+    });
+    resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+    mDownBands[0].waitAll();
+    if (twoSteps) {
+        mDownBands[1].begin(kSecondStepBands);
+        resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+        mDownBands[1].waitAll();
     }
 }
 
@@ -137,13 +168,20 @@ void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, cons
     }
 }
 
-void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources)
+// The rows are set up on the first band this thread takes: a thread that comes too late to
+// take one builds no tables.
+void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket)
 {
-    finish.configure(sources, &mFaceRoiImg);
     const int32_t rows = mFaceRoiImg.height;
-    for (int32_t first = kFinishBandRows * mNextFinishBand.fetch_add(1); first < rows;
-         first = kFinishBandRows * mNextFinishBand.fetch_add(1)) {
+    bool configured = false;
+    for (int32_t b = mFinishBands.claim(ticket); b >= 0; b = mFinishBands.claim(ticket)) {
+        if (!configured) {
+            finish.configure(sources, &mFaceRoiImg);
+            configured = true;
+        }
+        const int32_t first = b * kFinishBandRows;
         finish.run(first, first + kFinishBandRows < rows ? first + kFinishBandRows : rows);
+        mFinishBands.finished();
     }
 }
 
@@ -153,9 +191,10 @@ void AISkin::finishFace(const Image *turnedBack, int32_t k)
 {
     buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
     const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
-    mNextFinishBand.store(0);
-    mPool->submit([this, sources] { finishBands(mFinish[1], sources); });
-    finishBands(mFinish[0], sources);
+    const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);
+    mPool->submit([this, sources, ticket] { finishBands(mFinish[1], sources, ticket); });
+    finishBands(mFinish[0], sources, ticket);
+    // Every task of the face has run when this returns.
     mPool->submitAndWait([] {}, 0);
 }
 

@@ -50,13 +50,21 @@ private:
     int createModels(const char *modelDir);
     int allocateBuffers();
     int createImages(const FrameSetup &frame);
+    void warmResizeScratch();
     bool retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
                      int32_t *fetchResult);
     void setUpImages(Image *frame, const Face &face, int32_t n);
     void downscaleFace(const Face &face);
     const Image *turnUpright(int32_t orientation, int32_t n);
     const Image *turnBack(int32_t orientation, int32_t n);
-    void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
+    struct MaskWork {
+        const Image *upright;
+        int32_t n, softenLevel;
+        uint32_t ticket;
+    };
+    void maskBands(const MaskWork &work, const Face &face, uint8_t *planes, int32_t *integral);
+    void faceMaskOf(const Face &face, int32_t n);
+    void blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket);
     void finishFace(const Image *turnedBack, int32_t k);
     void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
     void resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst);
@@ -73,6 +81,9 @@ private:
     uint8_t *mSoftenMask = nullptr;
     int32_t *mIntergral = nullptr;
     float *mStagingBuff = nullptr;
+    // The calling thread's scratch when it builds half of the soften mask.
+    uint8_t *mHalfMaskPlanes = nullptr;
+    int32_t *mHalfMaskIntegral = nullptr;
     Image *mSmlImgYuv[3] = {};
     Image *mDetailWeightImg[2] = {};
     Image *mFaceMaskImg = nullptr;
@@ -80,8 +91,12 @@ private:
     Image mFaceRoiImg{};
     // The face's last step, one per thread: [0] the caller's, [1] the worker's.
     FaceFinish mFinish[2];
-    // Bands of rows that both threads take: the downscale's first and second step, the finish.
+    // Work that both threads take in bands: the downscale's first and second step; the face
+    // mask and the two halves of the soften mask; the halves of the blend and the conversion
+    // back to YUV; the finish.
     SharedBands mDownBands[2];
+    SharedBands mMaskBands;
+    SharedBands mBlendBands;
     SharedBands mFinishBands;
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;

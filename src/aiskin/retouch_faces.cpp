@@ -76,15 +76,6 @@ void toBgr(const Image *yuv, int32_t format, uint8_t *bgr, int32_t n)
     }
 }
 
-void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
-{
-    if (format == kZEImageFormat_NV21) {
-        bgrToNv21(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
-    } else {
-        bgrToNv12(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
-    }
-}
-
 // True when the crop lies inside the frame, so no view reaches past its planes.
 bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
@@ -153,9 +144,8 @@ const Image *AISkin::turnBack(int32_t orientation, int32_t n)
     }
 }
 
-void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face)
+void AISkin::faceMaskOf(const Face &face, int32_t n)
 {
-    mSoftenMask = buildSoftenMask(upright->data[0], n, softenLevel, mAlphaProcBuff, mIntergral);
     mFaceMaskImg->width = mFaceMaskImg->height = n;
     mFaceMaskImg->stride[0] = mFaceMaskImg->stride[1] = n;
     mFaceMaskImg->format = kZEImageFormat_GRAY;
@@ -165,6 +155,42 @@ void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, cons
         // Without this face's mask the network output is kept out rather than blended under
         // the mask of another face or frame.
         std::memset(mFaceMaskImg->data[0], 0, static_cast<size_t>(n) * n);
+    }
+}
+
+// Band 0 is the face mask, bands 1 and 2 the upper and lower half of the soften mask, each
+// built with the scratch of the thread that takes it.
+void AISkin::maskBands(const MaskWork &work, const Face &face, uint8_t *planes, int32_t *integral)
+{
+    const int32_t half = work.n / 2;
+    for (int32_t b = mMaskBands.claim(work.ticket); b >= 0; b = mMaskBands.claim(work.ticket)) {
+        if (b == 0) {
+            faceMaskOf(face, work.n);
+        } else {
+            buildSoftenMaskRows(work.upright->data[0], work.n, work.softenLevel, (b - 1) * half, b * half, planes,
+                                integral, mSoftenMask);
+        }
+        mMaskBands.finished();
+    }
+}
+
+// The network output blended into the input and converted back to YUV, half the rows per band.
+void AISkin::blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket)
+{
+    const int32_t half = n / 2;
+    Image *yuv = mSmlImgYuv[1];
+    for (int32_t b = mBlendBands.claim(ticket); b >= 0; b = mBlendBands.claim(ticket)) {
+        const ptrdiff_t first = static_cast<ptrdiff_t>(b) * half * n;
+        blendNetOutput(mAlphaMap[k] + first, mSoftenMask + first, mFaceMaskImg->data[0] + first, mRgbPtr[1] + 3 * first,
+                       mRgbPtr[0] + 3 * first, half * n);
+        uint8_t *bgr = mRgbPtr[0] + 3 * first;
+        uint8_t *luma = yuv->data[0] + first, *chroma = yuv->data[1] + first / 2;
+        if (format == kZEImageFormat_NV21) {
+            bgrToNv21(bgr, 3 * n, luma, chroma, n, n, n, half);
+        } else {
+            bgrToNv12(bgr, 3 * n, luma, chroma, n, n, n, half);
+        }
+        mBlendBands.finished();
     }
 }
 
@@ -207,8 +233,11 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     downscaleFace(face);
     GLM_LOGI("face size after crop (%d, %d)", face.w, face.h);
     const Image *upright = turnUpright(face.orientation, n);
-    mSoftenMask = nullptr;
-    mPool->submit([this, upright, n, softenLevel, face] { maskTask(upright, n, softenLevel, face); });
+    // The soften mask's rows go where the whole mask would (the scratch's seventh plane);
+    // the worker's halves use the planes before it.
+    mSoftenMask = mAlphaProcBuff + 6 * planeBytes(256);
+    const MaskWork work{upright, n, softenLevel, mMaskBands.begin(3)};
+    mPool->submit([this, work, face] { maskBands(work, face, mAlphaProcBuff, mIntergral); });
 
     toBgr(upright, frame->format, mRgbPtr[0], n);
     if (forwardModel(mModel[k], mRgbPtr[0], mStagingBuff, n, n, 3, mDevice[k]) != 0) {
@@ -218,14 +247,15 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     }
     *fetchResult = mDevice[k] == kFloatDevice ? fetchFloatOutput(mModel[k], mRgbPtr[1])
                                               : fetchQuantizedOutput(mModel[k], mRgbPtr[1]);
-    mPool->submitAndWait(
-        [this, k, n] {
-            GLM_LOGI("aiskin sync face mask");
-            blendNetOutput(mAlphaMap[k], mSoftenMask, mFaceMaskImg->data[0], mRgbPtr[1], mRgbPtr[0], n * n);
-        },
-        0);
+    maskBands(work, face, mHalfMaskPlanes, mHalfMaskIntegral);
+    mMaskBands.waitAll();
 
-    toYuv(mRgbPtr[0], frame->format, mSmlImgYuv[1], n);
+    GLM_LOGI("aiskin sync face mask");
+    const uint32_t blendTicket = mBlendBands.begin(2);
+    const int32_t format = frame->format;
+    mPool->submit([this, k, n, format, blendTicket] { blendBands(k, n, format, blendTicket); });
+    blendBands(k, n, format, blendTicket);
+    mBlendBands.waitAll();
     finishFace(turnBack(face.orientation, n), k);
     return true;
 }

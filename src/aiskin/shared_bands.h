@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "pool/spin_wait.h"
+
 namespace zelto {
 
 class SharedBands {
@@ -15,7 +17,7 @@ public:
     // still running) and returns its ticket.
     uint32_t begin(int32_t count)
     {
-        const uint32_t ticket = static_cast<uint32_t>(state_.load(std::memory_order_relaxed) >> 32) + 1;
+        const uint32_t ticket = nextTicket();
         count_.store(count, std::memory_order_relaxed);
         done_.store(0, std::memory_order_relaxed);
         state_.store(uint64_t{ticket} << 32, std::memory_order_release);
@@ -39,12 +41,11 @@ public:
     }
 
     // The ticket that the next begin will return.
-    uint32_t nextTicket() const { return static_cast<uint32_t>(state_.load(std::memory_order_acquire) >> 32) + 1; }
+    uint32_t nextTicket() const { return currentTicket() + 1; }
     // Waits until the work with this ticket, or later work, has begun.
     void waitBegun(uint32_t ticket) const
     {
-        while (static_cast<uint32_t>(state_.load(std::memory_order_acquire) >> 32) < ticket) {
-        }
+        spinUntil([this, ticket] { return currentTicket() >= ticket; });
     }
     int32_t count() const { return count_.load(std::memory_order_relaxed); }
 
@@ -55,11 +56,12 @@ public:
     // is done (each was claimed by a thread that is running it).
     void waitAll() const
     {
-        while (done_.load(std::memory_order_acquire) < count_.load(std::memory_order_relaxed)) {
-        }
+        spinUntil([this] { return done_.load(std::memory_order_acquire) >= count(); });
     }
 
 private:
+    uint32_t currentTicket() const { return static_cast<uint32_t>(state_.load(std::memory_order_acquire) >> 32); }
+
     std::atomic<uint64_t> state_{0};  // ticket in the high half, next band in the low half
     std::atomic<int32_t> count_{0};
     std::atomic<int32_t> done_{0};

@@ -4,20 +4,11 @@
 #include <utility>
 
 #include "core/stage_times.h"
+#include "pool/spin_wait.h"
 
 namespace zelto {
 
 namespace {
-
-// Tells the core that this is a wait loop (a hint only).
-inline void relaxCore()
-{
-#if defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#elif defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 // Watches until done() or until the time is up; true when done() turned true.
 template <typename Done>

@@ -1,8 +1,12 @@
-// The per-face pipeline. The calling thread cuts, scales, turns and converts the crop and
-// runs the network while the worker builds the masks; the worker blends the network output;
-// the calling thread converts and turns the result back and builds the detail weight; then
-// both threads finish the face band by band: each band's rows of the retouched crop, the
-// low-pass face and the weight are upscaled and the detail added straight into the frame.
+// The per-face pipeline, shared by the calling thread and the pool's worker. Each step that
+// both take part in is cut into bands that either may claim: the downscale of the face to the
+// network size; the face mask and the two halves of the soften mask, beside the calling
+// thread's conversion of the crop and network run; the blend of the network output and its
+// conversion back to YUV; and the finish, where each band's rows of the retouched crop, the
+// low-pass face and the detail weight are upscaled and the detail added straight into the
+// frame. The face's pixels in the frame stay unretouched until the finish writes their row,
+// so no copy of the frame is taken. The calling thread waits once per face for the worker's
+// tasks to end.
 #include <cstddef>
 #include <cstring>
 
@@ -181,9 +185,9 @@ void AISkin::blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket)
     Image *yuv = mSmlImgYuv[1];
     for (int32_t b = mBlendBands.claim(ticket); b >= 0; b = mBlendBands.claim(ticket)) {
         const ptrdiff_t first = static_cast<ptrdiff_t>(b) * half * n;
-        blendNetOutput(mAlphaMap[k] + first, mSoftenMask + first, mFaceMaskImg->data[0] + first, mRgbPtr[1] + 3 * first,
-                       mRgbPtr[0] + 3 * first, half * n);
         uint8_t *bgr = mRgbPtr[0] + 3 * first;
+        blendNetOutput(mAlphaMap[k] + first, mSoftenMask + first, mFaceMaskImg->data[0] + first,
+                       mRgbPtr[1] + 3 * first, bgr, half * n);
         uint8_t *luma = yuv->data[0] + first, *chroma = yuv->data[1] + first / 2;
         if (format == kZEImageFormat_NV21) {
             bgrToNv21(bgr, 3 * n, luma, chroma, n, n, n, half);

@@ -289,9 +289,12 @@ int AISkin::retouchFaces(Image *frame, const FaceRect *faces, const int32_t *ori
             continue;
         }
         if (!retouchFace(frame, face, k, n, softenLevel, &result)) {
+            mPool->rest();
             return -1;
         }
     }
+    // The rest of the frame gives the worker nothing to do.
+    mPool->rest();
     return result;
 }
 

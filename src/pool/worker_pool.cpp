@@ -60,8 +60,11 @@ void WorkerPool::workerLoop()
 {
     for (;;) {
         Task task;
-        watch([this] { return queued_.load(std::memory_order_acquire) != 0 || !runningFlag_.load(); },
-              kSpinMicroseconds);
+        if (!resting_.load(std::memory_order_relaxed)) {
+            watch([this] { return queued_.load(std::memory_order_acquire) != 0 || !runningFlag_.load() ||
+                                  resting_.load(std::memory_order_relaxed); },
+                  kSpinMicroseconds);
+        }
         {
             std::unique_lock<std::mutex> lock(queueLock_);
             taskAvailable_.wait(lock, [this] { return !running_ || !queue_.empty(); });
@@ -87,6 +90,7 @@ void WorkerPool::submit(Task task)
         std::lock_guard<std::mutex> lock(queueLock_);
         queue_.push(std::move(task));
         queued_.store(queue_.size(), std::memory_order_release);
+        resting_.store(false, std::memory_order_relaxed);
     }
     taskAvailable_.notify_all();
 }
@@ -108,6 +112,7 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
             taskDone_.notify_all();
         });
         queued_.store(queue_.size(), std::memory_order_release);
+        resting_.store(false, std::memory_order_relaxed);
     }
     taskAvailable_.notify_all();
 
@@ -122,6 +127,8 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
     }
     return taskDone_.wait_for(lock, std::chrono::milliseconds(timeoutMs), markerRan);
 }
+
+void WorkerPool::rest() { resting_.store(true, std::memory_order_relaxed); }
 
 void WorkerPool::stop()
 {

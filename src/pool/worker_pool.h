@@ -37,6 +37,9 @@ public:
     bool submitAndWait(Task task, int timeoutMs);
     // Ends the worker after the task it is running and joins it; queued tasks stay queued.
     void stop();
+    // No work is coming soon (the frame's tasks are done): once the queue is empty the worker
+    // sleeps at once instead of watching, until the next task is queued.
+    void rest();
 
     // The worker's native handle, for its scheduling; only valid while it runs.
     std::thread::native_handle_type nativeHandle() { return worker_.native_handle(); }
@@ -69,6 +72,7 @@ private:
     // queue's state for the worker's watch.
     std::atomic<std::size_t> queued_{0};
     std::atomic<bool> runningFlag_{false};
+    std::atomic<bool> resting_{false};
     std::thread worker_;
 #ifdef ZELTO_STAGE_TIMES
     std::atomic<int64_t> taskNs_{0};

@@ -2,11 +2,15 @@
 #include "aiskin/ai_skin.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "aiskin/model_config.h"
+#include "aiskin/soften_mask.h"
 #include "aiskin/weight_maps.h"
 #include "core/log.h"
 #include "image/image.h"
+#include "image/resize.h"
+#include "pool/worker_pool.h"
 
 namespace zelto {
 
@@ -19,6 +23,11 @@ constexpr size_t kRgbBytes = 256 * 256 * 3;
 constexpr size_t kIntegralBytes = 257 * 257 * 8;
 constexpr size_t kAlphaProcBytes = 7 * 256 * 256;
 constexpr size_t kStagingBytes = 256 * 256 * 3 * sizeof(float);
+// The calling thread's scratch for half of a soften mask: half the rows of a 256 crop and
+// the rows they depend on.
+constexpr size_t kHalfMaskRows = 128 + kSoftenMaskReach;
+constexpr size_t kHalfMaskPlaneBytes = kSoftenPlanes * 256 * kHalfMaskRows;
+constexpr size_t kHalfMaskIntegralBytes = 257 * (kHalfMaskRows + 1) * sizeof(int32_t);
 
 // Frees an owned image and clears it; logs "image is nullptr" when there is none.
 void dropImage(Image *&image)
@@ -75,6 +84,8 @@ int AISkin::allocateBuffers()
     mRgbPtr[1] = mRgbBlock != nullptr ? mRgbBlock + kRgbBytes : nullptr;
     mAlphaProcBuff = static_cast<uint8_t *>(std::malloc(kAlphaProcBytes));
     mStagingBuff = static_cast<float *>(std::malloc(kStagingBytes));
+    mHalfMaskPlanes = static_cast<uint8_t *>(std::malloc(kHalfMaskPlaneBytes));
+    mHalfMaskIntegral = static_cast<int32_t *>(std::malloc(kHalfMaskIntegralBytes));
     if (mRgbPtr[0] == nullptr) {
         GLM_LOGE("Invalid param, checkmRgbPtr[0] != nullptrfailed");
         return 5;
@@ -90,6 +101,10 @@ int AISkin::allocateBuffers()
     // Without the staging area a float-device network would run on a missing buffer.
     if (mStagingBuff == nullptr) {
         GLM_LOGE("Invalid param, checkmStagingBuff != nullptrfailed");
+        return 5;
+    }
+    if (mHalfMaskPlanes == nullptr || mHalfMaskIntegral == nullptr) {
+        GLM_LOGE("Invalid param, checkmHalfMaskPlanes != nullptrfailed");
         return 5;
     }
     return 0;
@@ -110,18 +125,31 @@ int AISkin::createImages(const FrameSetup &frame)
     mDetailWeightImg[1] = createGrey(192, 192, 192);
     mFaceMaskImg = createGrey(256, 256, 256);
     mMidImgYuv = createImage(512, 512, 512, kZEImageFormat_NV12);
-    mFrameCopy = createImage(frame.width, frame.height, frame.stride, frame.format);
-    mLowFaceImg = createImage(frame.width, frame.height, frame.stride, frame.format);
-    mFaceWeightImg = createGrey(frame.width, frame.height, frame.stride);
+    // A face lies inside the frame: its finish never needs rows wider than the frame's.
+    for (FaceFinish &finish : mFinish) {
+        finish.reserve(frame.width, frame.height);
+    }
     // createImage has logged what failed; a frame must never work on a missing buffer.
-    const Image *made[] = {mDetailWeightImg[0], mDetailWeightImg[1], mFaceMaskImg, mMidImgYuv,
-                           mFrameCopy, mLowFaceImg, mFaceWeightImg};
+    const Image *made[] = {mDetailWeightImg[0], mDetailWeightImg[1], mFaceMaskImg, mMidImgYuv};
     for (const Image *image : made) {
         if (image == nullptr) {
             return 5;
         }
     }
     return 0;
+}
+
+// Either thread may take any band of a downscale, the widest of which makes 512 columns: each
+// thread's resize scratch grows to that now rather than on whichever later frame first hands
+// it the widest band.
+void AISkin::warmResizeScratch()
+{
+    std::memset(mSmlImgYuv[0]->data[0], 0, 256 * 256 * 3 / 2);
+    auto widest = [this] { resizeYuv420(mSmlImgYuv[0], mMidImgYuv); };
+    widest();
+    if (mPool->isRunning()) {
+        mPool->submitAndWait(widest, 0);
+    }
 }
 
 int AISkin::init(const FrameSetup &frame, MaskSource *masks, PictureDump *dumper, WorkerPool *pool)
@@ -146,6 +174,7 @@ int AISkin::init(const FrameSetup &frame, MaskSource *masks, PictureDump *dumper
     }
     mAlphaMap[0] = kWeightMap256;
     mAlphaMap[1] = kWeightMap192;
+    warmResizeScratch();
     mIsInited = true;
     GLM_LOGE("aiskin soften init success");
     return 0;
@@ -165,13 +194,19 @@ void AISkin::release()
     std::free(mAlphaProcBuff);
     std::free(mRgbBlock);
     std::free(mStagingBuff);
+    std::free(mHalfMaskPlanes);
+    std::free(mHalfMaskIntegral);
+    mHalfMaskPlanes = nullptr;
+    mHalfMaskIntegral = nullptr;
     mIntergral = nullptr;
     mAlphaProcBuff = nullptr;
     mRgbBlock = mRgbPtr[0] = mRgbPtr[1] = nullptr;
     mStagingBuff = nullptr;
-    for (Image **image : {&mDetailWeightImg[0], &mDetailWeightImg[1], &mFaceMaskImg, &mFrameCopy, &mLowFaceImg,
-                          &mFaceWeightImg, &mMidImgYuv}) {
+    for (Image **image : {&mDetailWeightImg[0], &mDetailWeightImg[1], &mFaceMaskImg, &mMidImgYuv}) {
         dropImage(*image);
+    }
+    for (FaceFinish &finish : mFinish) {
+        finish = FaceFinish();
     }
     mSoftenMask = nullptr;
     mIsInited = false;

@@ -2,10 +2,11 @@
 // pipeline that cuts each face out, runs the network on it and blends the result back.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "aiskin/face_finish.h"
 #include "aiskin/hnx_adapter.h"
+#include "aiskin/shared_bands.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
 #include "zelto_glimra.h"
@@ -49,15 +50,24 @@ private:
     int createModels(const char *modelDir);
     int allocateBuffers();
     int createImages(const FrameSetup &frame);
+    void warmResizeScratch();
     bool retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
                      int32_t *fetchResult);
     void setUpImages(Image *frame, const Face &face, int32_t n);
     void downscaleFace(const Face &face);
     const Image *turnUpright(int32_t orientation, int32_t n);
     const Image *turnBack(int32_t orientation, int32_t n);
-    void maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face);
-    void weightTask(const Image *turnedBack, int32_t k, int32_t h);
-    void lowPassBands();
+    struct MaskWork {
+        const Image *upright;
+        int32_t n, softenLevel;
+        uint32_t ticket;
+    };
+    void maskBands(const MaskWork &work, const Face &face, uint8_t *planes, int32_t *integral);
+    void faceMaskOf(const Face &face, int32_t n);
+    void blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket);
+    void finishFace(const Image *turnedBack, int32_t k);
+    void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
+    void resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst);
 
     bool mIsInited = false;
     int32_t mDevice[2] = {};
@@ -71,16 +81,23 @@ private:
     uint8_t *mSoftenMask = nullptr;
     int32_t *mIntergral = nullptr;
     float *mStagingBuff = nullptr;
+    // The calling thread's scratch when it builds half of the soften mask.
+    uint8_t *mHalfMaskPlanes = nullptr;
+    int32_t *mHalfMaskIntegral = nullptr;
     Image *mSmlImgYuv[3] = {};
     Image *mDetailWeightImg[2] = {};
     Image *mFaceMaskImg = nullptr;
     Image *mMidImgYuv = nullptr;
-    Image *mFrameCopy = nullptr;
-    Image *mLowFaceImg = nullptr;
-    Image *mFaceWeightImg = nullptr;
     Image mFaceRoiImg{};
-    // Next band of the low-pass resize to be taken, by the worker's task or by the caller.
-    std::atomic<int32_t> mNextLowPassBand{0};
+    // The face's last step, one per thread: [0] the caller's, [1] the worker's.
+    FaceFinish mFinish[2];
+    // Work that both threads take in bands: the downscale's first and second step; the face
+    // mask and the two halves of the soften mask; the halves of the blend and the conversion
+    // back to YUV; the finish.
+    SharedBands mDownBands[2];
+    SharedBands mMaskBands;
+    SharedBands mBlendBands;
+    SharedBands mFinishBands;
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;

@@ -105,7 +105,17 @@ uint8_t dequantize(uint8_t q, int16_t zeroPoint, int16_t multiplier) {
 // is); elsewhere the vector translation of those lookups is slower than a plain loop.
 void dequantizeAll(const uint8_t *src, uint8_t *dst, size_t count, int16_t zeroPoint, int16_t multiplier) {
     uint8_t table[256];
-    for (int q = 0; q < 256; ++q) table[q] = dequantize(static_cast<uint8_t>(q), zeroPoint, multiplier);
+    bool unchanged = true;
+    for (int q = 0; q < 256; ++q) {
+        table[q] = dequantize(static_cast<uint8_t>(q), zeroPoint, multiplier);
+        unchanged = unchanged && table[q] == q;
+    }
+    // A byte output of scale 1/255 and zero point 0 (the usual quantization of an image)
+    // maps every value to itself.
+    if (unchanged) {
+        memcpy(dst, src, count);
+        return;
+    }
     size_t i = 0;
 #if defined(__aarch64__)
     const uint8x16x4_t quarter[4] = {vld1q_u8_x4(table), vld1q_u8_x4(table + 64), vld1q_u8_x4(table + 128),

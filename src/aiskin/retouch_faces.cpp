@@ -1,10 +1,12 @@
-// The per-face pipeline. The calling thread cuts, scales, turns and converts the crop and
-// runs the network while the worker builds the low-pass face and the masks; the worker blends
-// the network output; the calling thread scales the result back into the frame while the
-// worker builds the detail weight; the worker adds the detail back. Two waits per face.
-// The low-pass resize is cut into bands of rows: the worker's task takes them one by one, and
-// the calling thread, once its network run and fetch are done, takes those still left, so the
-// worker reaches the masks sooner when the network is quick.
+// The per-face pipeline, shared by the calling thread and the pool's worker. Each step that
+// both take part in is cut into bands that either may claim: the downscale of the face to the
+// network size; the face mask and the two halves of the soften mask, beside the calling
+// thread's conversion of the crop and network run; the blend of the network output and its
+// conversion back to YUV; and the finish, where each band's rows of the retouched crop, the
+// low-pass face and the detail weight are upscaled and the detail added straight into the
+// frame. The face's pixels in the frame stay unretouched until the finish writes their row,
+// so no copy of the frame is taken. The calling thread waits once per face for the worker's
+// tasks to end.
 #include <cstddef>
 #include <cstring>
 
@@ -24,7 +26,16 @@ namespace {
 
 constexpr int32_t kMinFaceSide = 64;
 constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
-constexpr int32_t kLowPassBands = 8;
+constexpr int32_t kFinishBandRows = 32;  // even
+// Bands of the downscale's steps: few, since each band builds its own column tables.
+constexpr int32_t kDownscaleBands = 4;
+constexpr int32_t kSecondStepBands = 2;
+
+// Destination row where band b of `bands` over `rows` rows begins; even.
+int32_t bandEdge(int32_t b, int32_t bands, int32_t rows)
+{
+    return 2 * (b * (rows / 2) / bands);
+}
 
 void setSquare(Image *image, int32_t n)
 {
@@ -47,10 +58,10 @@ void flipRows(const Image *src, Image *dst, int32_t n)
 }
 
 // A W x H view of a 4:2:0 frame at (left, top), which are even.
-Image regionOf(const Image *frame, int32_t format, int32_t left, int32_t top, int32_t w, int32_t h)
+Image regionOf(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
     Image view{};
-    view.format = format;
+    view.format = frame->format;
     view.width = w;
     view.height = h;
     view.stride[0] = frame->stride[0];
@@ -69,32 +80,6 @@ void toBgr(const Image *yuv, int32_t format, uint8_t *bgr, int32_t n)
     }
 }
 
-void toYuv(const uint8_t *bgr, int32_t format, Image *yuv, int32_t n)
-{
-    if (format == kZEImageFormat_NV21) {
-        bgrToNv21(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
-    } else {
-        bgrToNv12(bgr, 3 * n, yuv->data[0], yuv->data[1], yuv->stride[0], yuv->stride[1], n, n);
-    }
-}
-
-// The frame as it is before a face (holding the faces done before it) is the source of the
-// detail added back; only the face's own region of the copy is ever read, so only that
-// region is copied.
-void copyRegion(const Image *frame, Image *copy, int32_t left, int32_t top, int32_t w, int32_t h)
-{
-    const Image from = regionOf(frame, frame->format, left, top, w, h);
-    const Image to = regionOf(copy, frame->format, left, top, w, h);
-    for (int32_t y = 0; y < h; ++y) {
-        std::memcpy(to.data[0] + static_cast<ptrdiff_t>(y) * to.stride[0],
-                    from.data[0] + static_cast<ptrdiff_t>(y) * from.stride[0], w);
-    }
-    for (int32_t y = 0; y < h / 2; ++y) {
-        std::memcpy(to.data[1] + static_cast<ptrdiff_t>(y) * to.stride[1],
-                    from.data[1] + static_cast<ptrdiff_t>(y) * from.stride[1], w);
-    }
-}
-
 // True when the crop lies inside the frame, so no view reaches past its planes.
 bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32_t h)
 {
@@ -105,23 +90,41 @@ bool insideFrame(const Image *frame, int32_t left, int32_t top, int32_t w, int32
 
 void AISkin::setUpImages(Image *frame, const Face &face, int32_t n)
 {
-    mFaceRoiImg = regionOf(frame, frame->format, face.left, face.top, face.w, face.h);
+    mFaceRoiImg = regionOf(frame, face.left, face.top, face.w, face.h);
     for (Image *image : mSmlImgYuv) {
         setSquare(image, n);
     }
-    mLowFaceImg->width = face.w;
-    mLowFaceImg->height = face.h;
-    mLowFaceImg->stride[0] = mLowFaceImg->stride[1] = face.w;
-    mLowFaceImg->data[1] = mLowFaceImg->data[0] + static_cast<ptrdiff_t>(face.w) * face.h;
 }
 
+void AISkin::resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst)
+{
+    for (int32_t b = bands.claim(ticket); b >= 0; b = bands.claim(ticket)) {
+        resizeYuv420Rows(src, dst, bandEdge(b, bands.count(), dst->height),
+                         bandEdge(b + 1, bands.count(), dst->height));
+        bands.finished();
+    }
+}
+
+// Both threads take bands of each step; the second step begins when the first is complete.
 void AISkin::downscaleFace(const Face &face)
 {
-    if (face.rawW > kOneStepLimit || face.rawH > kOneStepLimit) {
-        resizeYuv420(&mFaceRoiImg, mMidImgYuv);
-        resizeYuv420(mMidImgYuv, mSmlImgYuv[0]);
-    } else {
-        resizeYuv420(&mFaceRoiImg, mSmlImgYuv[0]);
+    const bool twoSteps = face.rawW > kOneStepLimit || face.rawH > kOneStepLimit;
+    Image *first = twoSteps ? mMidImgYuv : mSmlImgYuv[0];
+    const uint32_t ticket = mDownBands[0].begin(kDownscaleBands);
+    const uint32_t second = mDownBands[1].nextTicket();
+    mPool->submit([this, first, ticket, second, twoSteps] {
+        resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+        if (twoSteps) {
+            mDownBands[1].waitBegun(second);
+            resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+        }
+    });
+    resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+    mDownBands[0].waitAll();
+    if (twoSteps) {
+        mDownBands[1].begin(kSecondStepBands);
+        resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+        mDownBands[1].waitAll();
     }
 }
 
@@ -145,9 +148,8 @@ const Image *AISkin::turnBack(int32_t orientation, int32_t n)
     }
 }
 
-void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, const Face &face)
+void AISkin::faceMaskOf(const Face &face, int32_t n)
 {
-    mSoftenMask = buildSoftenMask(upright->data[0], n, softenLevel, mAlphaProcBuff, mIntergral);
     mFaceMaskImg->width = mFaceMaskImg->height = n;
     mFaceMaskImg->stride[0] = mFaceMaskImg->stride[1] = n;
     mFaceMaskImg->format = kZEImageFormat_GRAY;
@@ -160,20 +162,70 @@ void AISkin::maskTask(const Image *upright, int32_t n, int32_t softenLevel, cons
     }
 }
 
-void AISkin::lowPassBands()
+// Band 0 is the face mask, bands 1 and 2 the upper and lower half of the soften mask, each
+// built with the scratch of the thread that takes it.
+void AISkin::maskBands(const MaskWork &work, const Face &face, uint8_t *planes, int32_t *integral)
 {
-    const int32_t pairs = mLowFaceImg->height / 2;
-    for (int32_t band = mNextLowPassBand.fetch_add(1); band < kLowPassBands;
-         band = mNextLowPassBand.fetch_add(1)) {
-        resizeYuv420Rows(mSmlImgYuv[0], mLowFaceImg, 2 * (band * pairs / kLowPassBands),
-                         2 * ((band + 1) * pairs / kLowPassBands));
+    const int32_t half = work.n / 2;
+    for (int32_t b = mMaskBands.claim(work.ticket); b >= 0; b = mMaskBands.claim(work.ticket)) {
+        if (b == 0) {
+            faceMaskOf(face, work.n);
+        } else {
+            buildSoftenMaskRows(work.upright->data[0], work.n, work.softenLevel, (b - 1) * half, b * half, planes,
+                                integral, mSoftenMask);
+        }
+        mMaskBands.finished();
     }
 }
 
-void AISkin::weightTask(const Image *turnedBack, int32_t k, int32_t h)
+// The network output blended into the input and converted back to YUV, half the rows per band.
+void AISkin::blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket)
+{
+    const int32_t half = n / 2;
+    Image *yuv = mSmlImgYuv[1];
+    for (int32_t b = mBlendBands.claim(ticket); b >= 0; b = mBlendBands.claim(ticket)) {
+        const ptrdiff_t first = static_cast<ptrdiff_t>(b) * half * n;
+        uint8_t *bgr = mRgbPtr[0] + 3 * first;
+        blendNetOutput(mAlphaMap[k] + first, mSoftenMask + first, mFaceMaskImg->data[0] + first,
+                       mRgbPtr[1] + 3 * first, bgr, half * n);
+        uint8_t *luma = yuv->data[0] + first, *chroma = yuv->data[1] + first / 2;
+        if (format == kZEImageFormat_NV21) {
+            bgrToNv21(bgr, 3 * n, luma, chroma, n, n, n, half);
+        } else {
+            bgrToNv12(bgr, 3 * n, luma, chroma, n, n, n, half);
+        }
+        mBlendBands.finished();
+    }
+}
+
+// The rows are set up on the first band this thread takes: a thread that comes too late to
+// take one builds no tables.
+void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket)
+{
+    const int32_t rows = mFaceRoiImg.height;
+    bool configured = false;
+    for (int32_t b = mFinishBands.claim(ticket); b >= 0; b = mFinishBands.claim(ticket)) {
+        if (!configured) {
+            finish.configure(sources, &mFaceRoiImg);
+            configured = true;
+        }
+        const int32_t first = b * kFinishBandRows;
+        finish.run(first, first + kFinishBandRows < rows ? first + kFinishBandRows : rows);
+        mFinishBands.finished();
+    }
+}
+
+// The detail weight at crop size, then the face's rows on both threads; returns when every
+// band is done.
+void AISkin::finishFace(const Image *turnedBack, int32_t k)
 {
     buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
-    resizeGrey(mDetailWeightImg[k], mFaceWeightImg, 0, h);
+    const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
+    const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);
+    mPool->submit([this, sources, ticket] { finishBands(mFinish[1], sources, ticket); });
+    finishBands(mFinish[0], sources, ticket);
+    // Every task of the face has run when this returns.
+    mPool->submitAndWait([] {}, 0);
 }
 
 bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, int32_t softenLevel,
@@ -183,12 +235,13 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
              face.top + face.h - 1);
     setUpImages(frame, face, n);
     downscaleFace(face);
-    mNextLowPassBand.store(0);
-    mPool->submit([this] { lowPassBands(); });
     GLM_LOGI("face size after crop (%d, %d)", face.w, face.h);
     const Image *upright = turnUpright(face.orientation, n);
-    mSoftenMask = nullptr;
-    mPool->submit([this, upright, n, softenLevel, face] { maskTask(upright, n, softenLevel, face); });
+    // The soften mask's rows go where the whole mask would (the scratch's seventh plane);
+    // the worker's halves use the planes before it.
+    mSoftenMask = mAlphaProcBuff + 6 * planeBytes(256);
+    const MaskWork work{upright, n, softenLevel, mMaskBands.begin(3)};
+    mPool->submit([this, work, face] { maskBands(work, face, mAlphaProcBuff, mIntergral); });
 
     toBgr(upright, frame->format, mRgbPtr[0], n);
     if (forwardModel(mModel[k], mRgbPtr[0], mStagingBuff, n, n, 3, mDevice[k]) != 0) {
@@ -198,26 +251,16 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     }
     *fetchResult = mDevice[k] == kFloatDevice ? fetchFloatOutput(mModel[k], mRgbPtr[1])
                                               : fetchQuantizedOutput(mModel[k], mRgbPtr[1]);
-    lowPassBands();
-    mPool->submitAndWait(
-        [this, k, n] {
-            GLM_LOGI("aiskin sync face mask");
-            blendNetOutput(mAlphaMap[k], mSoftenMask, mFaceMaskImg->data[0], mRgbPtr[1], mRgbPtr[0], n * n);
-        },
-        0);
+    maskBands(work, face, mHalfMaskPlanes, mHalfMaskIntegral);
+    mMaskBands.waitAll();
 
-    toYuv(mRgbPtr[0], frame->format, mSmlImgYuv[1], n);
-    const Image *turnedBack = turnBack(face.orientation, n);
-    mFaceWeightImg->width = face.w;
-    mFaceWeightImg->height = face.h;
-    mFaceWeightImg->stride[0] = face.w;
-    mPool->submit([this, turnedBack, k, h = face.h] { weightTask(turnedBack, k, h); });
-    resizeYuv420(turnedBack, &mFaceRoiImg);
-    const Image unretouched =
-        regionOf(mFrameCopy, kZEImageFormat_NV21, face.left, face.top, face.w, face.h);
-    mPool->submitAndWait(
-        [this, unretouched] { addBackDetail(&unretouched, &mFaceRoiImg, mLowFaceImg, mFaceWeightImg->data[0]); },
-        0);
+    GLM_LOGI("aiskin sync face mask");
+    const uint32_t blendTicket = mBlendBands.begin(2);
+    const int32_t format = frame->format;
+    mPool->submit([this, k, n, format, blendTicket] { blendBands(k, n, format, blendTicket); });
+    blendBands(k, n, format, blendTicket);
+    mBlendBands.waitAll();
+    finishFace(turnBack(face.orientation, n), k);
     return true;
 }
 
@@ -245,11 +288,13 @@ int AISkin::retouchFaces(Image *frame, const FaceRect *faces, const int32_t *ori
         if (!insideFrame(frame, face.left, face.top, face.w, face.h)) {
             continue;
         }
-        copyRegion(frame, mFrameCopy, face.left, face.top, face.w, face.h);
         if (!retouchFace(frame, face, k, n, softenLevel, &result)) {
+            mPool->rest();
             return -1;
         }
     }
+    // The rest of the frame gives the worker nothing to do.
+    mPool->rest();
     return result;
 }
 

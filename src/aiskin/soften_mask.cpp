@@ -26,26 +26,48 @@ int32_t levelScale(int32_t level)
     return scaled < 0.0 ? 0 : static_cast<int32_t>(scaled);
 }
 
-uint8_t *buildSoftenMask(const uint8_t *luma, int32_t n, int32_t softenLevel, uint8_t *planes,
-                         int32_t *integral)
+namespace {
+
+// The mask of a w x h luma plane into P6, with planes of w x h bytes.
+uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenLevel, uint8_t *planes,
+                      int32_t *integral)
 {
     uint8_t *p[kSoftenPlanes];
     for (int i = 0; i < kSoftenPlanes; ++i) {
-        p[i] = planes + i * planeBytes(n);
+        p[i] = planes + i * w * h;
     }
     uint8_t table[256];
     buildEdgeTable(table);
     // The difference of the 9 x 9 and 3 x 3 means marks spots and edges.
-    buildIntegral(luma, n, n, integral, n + 1);
-    boxMean(p[1], n, n, 1, integral);
-    boxMean(p[0], n, n, 4, integral);
-    edgeLookup(p[0], p[1], table, p[2], n * n);
-    buildIntegral(p[2], n, n, integral, n + 1);
-    boxMean(p[3], n, n, 3, integral);
-    softenStrength(p[3], p[2], levelScale(softenLevel), p[4], n * n);
-    buildIntegral(p[4], n, n, integral, n + 1);
-    boxMean(p[6], n, n, 4, integral);
+    buildIntegral(luma, w, h, integral, w + 1);
+    boxMean(p[1], w, h, 1, integral);
+    boxMean(p[0], w, h, 4, integral);
+    edgeLookup(p[0], p[1], table, p[2], w * h);
+    buildIntegral(p[2], w, h, integral, w + 1);
+    boxMean(p[3], w, h, 3, integral);
+    softenStrength(p[3], p[2], levelScale(softenLevel), p[4], w * h);
+    buildIntegral(p[4], w, h, integral, w + 1);
+    boxMean(p[6], w, h, 4, integral);
     return p[6];
+}
+
+}  // namespace
+
+uint8_t *buildSoftenMask(const uint8_t *luma, int32_t n, int32_t softenLevel, uint8_t *planes,
+                         int32_t *integral)
+{
+    return softenMaskOf(luma, n, n, softenLevel, planes, integral);
+}
+
+void buildSoftenMaskRows(const uint8_t *luma, int32_t n, int32_t softenLevel, int32_t firstRow, int32_t endRow,
+                         uint8_t *planes, int32_t *integral, uint8_t *mask)
+{
+    // Rows further than the reach from an edge of the worked rows see the same windows as
+    // in the whole crop; the crop's own edges clip alike in both.
+    const int32_t top = std::max(0, firstRow - kSoftenMaskReach);
+    const int32_t bottom = std::min(n, endRow + kSoftenMaskReach);
+    const uint8_t *rows = softenMaskOf(luma + top * n, n, bottom - top, softenLevel, planes, integral);
+    std::copy(rows + (firstRow - top) * n, rows + (endRow - top) * n, mask + firstRow * n);
 }
 
 }  // namespace zelto

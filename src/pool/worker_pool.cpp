@@ -4,8 +4,31 @@
 #include <utility>
 
 #include "core/stage_times.h"
+#include "pool/spin_wait.h"
 
 namespace zelto {
+
+namespace {
+
+// Watches until done() or until the time is up; true when done() turned true.
+template <typename Done>
+bool watch(Done done, int microseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) {
+                return true;
+            }
+            relaxCore();
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return done();
+        }
+    }
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(std::string name) : name_(std::move(name)) {}
 
@@ -23,6 +46,7 @@ void WorkerPool::start()
         return;
     }
     running_ = true;
+    runningFlag_.store(true);
     worker_ = std::thread(&WorkerPool::workerLoop, this);
 }
 
@@ -36,6 +60,11 @@ void WorkerPool::workerLoop()
 {
     for (;;) {
         Task task;
+        if (!resting_.load(std::memory_order_relaxed)) {
+            watch([this] { return queued_.load(std::memory_order_acquire) != 0 || !runningFlag_.load() ||
+                                  resting_.load(std::memory_order_relaxed); },
+                  kSpinMicroseconds);
+        }
         {
             std::unique_lock<std::mutex> lock(queueLock_);
             taskAvailable_.wait(lock, [this] { return !running_ || !queue_.empty(); });
@@ -43,6 +72,7 @@ void WorkerPool::workerLoop()
                 return;  // what is still queued waits for the next start
             }
             task = queue_.pop();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
 #ifdef ZELTO_STAGE_TIMES
         const int64_t started = monotonicNs();
@@ -59,6 +89,8 @@ void WorkerPool::submit(Task task)
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         queue_.push(std::move(task));
+        queued_.store(queue_.size(), std::memory_order_release);
+        resting_.store(false, std::memory_order_relaxed);
     }
     taskAvailable_.notify_all();
 }
@@ -73,17 +105,22 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
         queue_.push([this, marker] {
             {
                 std::lock_guard<std::mutex> markerLock(queueLock_);
-                if (markersDone_ < marker) {
-                    markersDone_ = marker;
+                if (markersDone_.load(std::memory_order_relaxed) < marker) {
+                    markersDone_.store(marker, std::memory_order_release);
                 }
             }
             taskDone_.notify_all();
         });
+        queued_.store(queue_.size(), std::memory_order_release);
+        resting_.store(false, std::memory_order_relaxed);
     }
     taskAvailable_.notify_all();
 
+    auto markerRan = [this, marker] { return markersDone_.load(std::memory_order_acquire) >= marker; };
+    if (watch(markerRan, kSpinMicroseconds)) {
+        return true;
+    }
     std::unique_lock<std::mutex> lock(queueLock_);
-    auto markerRan = [this, marker] { return markersDone_ >= marker; };
     if (timeoutMs <= 0) {
         taskDone_.wait(lock, markerRan);
         return true;
@@ -91,11 +128,14 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
     return taskDone_.wait_for(lock, std::chrono::milliseconds(timeoutMs), markerRan);
 }
 
+void WorkerPool::rest() { resting_.store(true, std::memory_order_relaxed); }
+
 void WorkerPool::stop()
 {
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         running_ = false;
+        runningFlag_.store(false);
     }
     taskAvailable_.notify_all();
     if (worker_.joinable()) {

@@ -1,4 +1,9 @@
 // One worker thread running tasks from a first-in-first-out queue, with a barrier.
+//
+// A frame hands work to the worker and waits for it several times within a millisecond or
+// two; waking a sleeping thread costs tens of microseconds each time. So the worker, when the
+// queue runs empty, and a waiter, before it sleeps, first watch for a while without the lock
+// (kSpinMicroseconds) and only then sleep on the condition variables.
 #pragma once
 
 #include <atomic>
@@ -32,6 +37,9 @@ public:
     bool submitAndWait(Task task, int timeoutMs);
     // Ends the worker after the task it is running and joins it; queued tasks stay queued.
     void stop();
+    // No work is coming soon (the frame's tasks are done): once the queue is empty the worker
+    // sleeps at once instead of watching, until the next task is queued.
+    void rest();
 
     // The worker's native handle, for its scheduling; only valid while it runs.
     std::thread::native_handle_type nativeHandle() { return worker_.native_handle(); }
@@ -45,6 +53,8 @@ public:
 private:
     // More tasks than the library ever queues within one frame.
     static constexpr std::size_t kInitialSlots = 32;
+    // Longer than the gaps between the hand-offs of one face, short beside a frame.
+    static constexpr int kSpinMicroseconds = 500;
 
     void workerLoop();
 
@@ -55,8 +65,14 @@ private:
     TaskRing queue_{kInitialSlots};
     bool running_ = false;
     // Number of completion markers that have run; a waiter waits for the one it queued.
-    unsigned long long markersDone_ = 0;
+    // Written under the lock, read without it while watching.
+    std::atomic<unsigned long long> markersDone_{0};
     unsigned long long markersQueued_ = 0;
+    // Tasks queued and not yet taken, and whether the worker is to run: mirrors of the
+    // queue's state for the worker's watch.
+    std::atomic<std::size_t> queued_{0};
+    std::atomic<bool> runningFlag_{false};
+    std::atomic<bool> resting_{false};
     std::thread worker_;
 #ifdef ZELTO_STAGE_TIMES
     std::atomic<int64_t> taskNs_{0};

@@ -79,14 +79,13 @@ TEST_F(AISkinInit, ModelFailureStopsInitAndLaterModels)
     }
 }
 
-// A frame buffer that cannot be allocated fails the init instead of leaving a frame to
-// work on a missing buffer later.
-TEST_F(AISkinInit, MissingFrameBufferFailsTheInit)
+// The engine keeps the faces' rows, not whole frames: a frame of 40000 x 60000, one copy of
+// which would take 3.6 GB, still initialises.
+TEST_F(AISkinInit, HoldsNoFrameSizedBuffer)
 {
-    EXPECT_EQ(initEngine(40000, 60000), 5);
-    EXPECT_FALSE(engine.isInited());
-    EXPECT_TRUE(logContains(kLogError, GLM_TAG, "imgae data malloc failed, out of memory"));
-    EXPECT_FALSE(logContains(kLogError, GLM_TAG, "aiskin soften init success"));
+    EXPECT_EQ(initEngine(40000, 60000), 0);
+    EXPECT_TRUE(engine.isInited());
+    EXPECT_FALSE(logContains(kLogError, GLM_TAG, "imgae data malloc failed, out of memory"));
 }
 
 TEST_F(AISkinInit, WithoutPoolNothingIsLoaded)
@@ -105,7 +104,7 @@ TEST_F(AISkinInit, ReleaseTwiceAndInitAgain)
     EXPECT_EQ(hnxDouble().liveHostTensors, 0);
     clearLog();
     engine.release();
-    EXPECT_EQ(logCount("image is nullptr"), 10);
+    EXPECT_EQ(logCount("image is nullptr"), 7);
     ASSERT_EQ(initEngine(128, 128), 0);
     EXPECT_TRUE(engine.isInited());
     EXPECT_EQ(hnxDouble().liveNets, 2);

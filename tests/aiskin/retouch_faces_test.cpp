@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "aiskin/detail_restore.h"
+#include "aiskin/soften_kernels.h"
+#include "aiskin/soften_mask.h"
+#include "aiskin/weight_maps.h"
 #include "engine_fixture.h"
 #include "image/color_convert.h"
 #include "image/resize.h"
@@ -31,42 +35,105 @@ struct Yuv {
 
 enum class Path { kOneStep, kTwoSteps };
 
+// A W x H view of the frame at the face's corner (W, H: the face's sides rounded down to 8).
+Image faceView(const Image *frame, const FaceRect &r)
+{
+    Image view = *frame;
+    view.width = (r.right - r.left) / 8 * 8;
+    view.height = (r.bottom - r.top) / 8 * 8;
+    view.data[0] = frame->data[0] + r.top * frame->stride[0] + r.left;
+    view.data[1] = frame->data[1] + r.top / 2 * frame->stride[1] + r.left;
+    return view;
+}
+
+// The face scaled to n x n, in one step or through 512 x 512.
+void scaleDown(const Image *view, Path path, Yuv *small)
+{
+    if (path == Path::kTwoSteps) {
+        Yuv mid(512, 512);
+        resizeYuv420(view, &mid.image);
+        resizeYuv420(&mid.image, &small->image);
+    } else {
+        resizeYuv420(view, &small->image);
+    }
+}
+
+// The crop turned by the code (back: the opposite way); returns the crop itself for codes
+// that do not turn.
+const Yuv *turnCrop(const Yuv &crop, int code, bool back, Yuv *turned)
+{
+    const int n = crop.image.width;
+    if (code == 1 || code == 2) {
+        rotateYuv420(&turned->image, &crop.image, (code == 1) != back ? -90 : 90);
+    } else if (code == 3) {
+        for (int y = 0; y < n; ++y)
+            std::memcpy(turned->image.data[0] + (n - 1 - y) * n, crop.image.data[0] + y * n, n);
+        for (int y = 0; y < n / 2; ++y)
+            std::memcpy(turned->image.data[1] + (n / 2 - 1 - y) * n, crop.image.data[1] + y * n, n);
+    } else {
+        return &crop;
+    }
+    return turned;
+}
+
+std::vector<uint8_t> toBgr(const Image &yuv, int format)
+{
+    const int n = yuv.width;
+    std::vector<uint8_t> bgr(static_cast<size_t>(n) * n * 3);
+    (format == kZEImageFormat_NV21 ? nv21ToBgr : nv12ToBgr)(yuv.data[0], yuv.data[1], n, n, bgr.data(), 3 * n, n, n);
+    return bgr;
+}
+
 // What the network should receive for a face: the W x H crop scaled to n x n (in one step,
 // or through 512 x 512), turned upright by the code, as packed BGR.
 std::vector<uint8_t> expectedNetInput(const Image *frame, const FaceRect &r, int n, int code, Path path)
 {
-    const int w = (r.right - r.left) / 8 * 8, h = (r.bottom - r.top) / 8 * 8;
-    Image view = *frame;
-    view.width = w;
-    view.height = h;
-    view.data[0] = frame->data[0] + r.top * frame->stride[0] + r.left;
-    view.data[1] = frame->data[1] + r.top / 2 * frame->stride[1] + r.left;
-    Yuv small(n, n), upright(n, n), mid(512, 512);
-    if (path == Path::kTwoSteps) {
-        resizeYuv420(&view, &mid.image);
-        resizeYuv420(&mid.image, &small.image);
-    } else {
-        resizeYuv420(&view, &small.image);
-    }
-    const Yuv *turned = &upright;
-    if (code == 1 || code == 2) {
-        rotateYuv420(&upright.image, &small.image, code == 1 ? -90 : 90);
-    } else if (code == 3) {
-        for (int y = 0; y < n; ++y) std::memcpy(upright.image.data[0] + (n - 1 - y) * n, small.image.data[0] + y * n, n);
-        for (int y = 0; y < n / 2; ++y)
-            std::memcpy(upright.image.data[1] + (n / 2 - 1 - y) * n, small.image.data[1] + y * n, n);
-    } else {
-        turned = &small;
-    }
-    std::vector<uint8_t> bgr(static_cast<size_t>(n) * n * 3);
-    (frame->format == kZEImageFormat_NV21 ? nv21ToBgr : nv12ToBgr)(turned->image.data[0], turned->image.data[1], n,
-                                                                      n, bgr.data(), 3 * n, n, n);
-    return bgr;
+    const Image view = faceView(frame, r);
+    Yuv small(n, n), upright(n, n);
+    scaleDown(&view, path, &small);
+    return toBgr(turnCrop(small, code, false, &upright)->image, frame->format);
 }
 
 Path pathFor(const FaceRect &r)
 {
     return (r.right - r.left > 519 || r.bottom - r.top > 519) ? Path::kTwoSteps : Path::kOneStep;
+}
+
+// One face retouched the way the pipeline's steps read one after another, on one thread and
+// with whole pictures of their own: the identity network, face masks of 255, the soften
+// mask, the blend, the turn back, the detail weight, and the retouched crop, the low-pass
+// face and the weight scaled to the face before the detail goes back in.
+void retouchStepByStep(Image *frame, const FaceRect &r, int n, int code, int level)
+{
+    Image view = faceView(frame, r);
+    const int w = view.width, h = view.height;
+    Yuv small(n, n), upright(n, n), result(n, n), turned(n, n), low(w, h);
+    scaleDown(&view, pathFor(r), &small);
+    const Yuv *crop = turnCrop(small, code, false, &upright);
+    std::vector<uint8_t> bgr = toBgr(crop->image, frame->format);
+    const std::vector<uint8_t> netOut = bgr, faceMask(n * n, 255);
+    std::vector<uint8_t> planes(kSoftenPlanes * planeBytes(n)), weight(n * n), faceWeight(w * h);
+    std::vector<int32_t> integral((n + 1) * (n + 1));
+    const uint8_t *mask = buildSoftenMask(crop->image.data[0], n, level, planes.data(), integral.data());
+    blendNetOutput(n == 256 ? kWeightMap256 : kWeightMap192, mask, faceMask.data(), netOut.data(), bgr.data(), n * n);
+    (frame->format == kZEImageFormat_NV21 ? bgrToNv21 : bgrToNv12)(bgr.data(), 3 * n, result.image.data[0],
+                                                                  result.image.data[1], n, n, n, n);
+    const Yuv *back = turnCrop(result, code, true, &turned);
+    buildDetailWeight(&small.image, &back->image, weight.data(), planes.data(), integral.data());
+    Image weightImage{}, faceWeightImage{};
+    weightImage.width = weightImage.height = weightImage.stride[0] = n;
+    weightImage.data[0] = weight.data();
+    faceWeightImage.width = faceWeightImage.stride[0] = w;
+    faceWeightImage.height = h;
+    faceWeightImage.data[0] = faceWeight.data();
+    resizeGrey(&weightImage, &faceWeightImage, 0, h);
+    resizeYuv420(&small.image, &low.image);
+    Yuv unretouched(w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(unretouched.image.data[0] + y * w, view.data[0] + y * view.stride[0], w);
+    for (int y = 0; y < h / 2; ++y)
+        std::memcpy(unretouched.image.data[1] + y * w, view.data[1] + y * view.stride[1], w);
+    resizeYuv420(&back->image, &view);
+    addBackDetail(&unretouched.image, &view, &low.image, faceWeight.data());
 }
 
 // Mean absolute luma difference inside a rectangle, and whether the rest of the frame and
@@ -239,6 +306,39 @@ TEST_P(TurnBack, RestoresTheFaceGeometry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, TurnBack, ::testing::Values(0, 1, 2, 3, 5));
+
+// The pipeline's bands on two threads give the bytes of its steps read one after another,
+// for faces in the frame's corners and along its edges, a face as large as the frame (two
+// steps down), every turn, and two faces at the smaller network size, the second of which
+// starts from the retouch of the first.
+TEST_F(Retouch, BandsOnTwoThreadsGiveTheStepByStepBytes)
+{
+    struct Case {
+        int frameW, frameH;
+        std::vector<FaceRect> faces;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {320, 240, {rect(0, 0, 64, 64)}, {0}},
+        {320, 240, {rect(320 - 136, 240 - 104, 136, 104)}, {1}},
+        {320, 240, {rect(0, 240 - 200, 90, 200)}, {3}},
+        {640, 560, {rect(0, 0, 640, 560)}, {2}},
+        {400, 300, {rect(10, 20, 200, 180), rect(150, 100, 250, 200)}, {0, 2}},
+    };
+    for (const Case &c : cases) {
+        engine.release();
+        resetDoubleForEngine();
+        ASSERT_EQ(initEngine(c.frameW, c.frameH), 0);
+        Frame frame(c.frameW, c.frameH), expected(c.frameW, c.frameH);
+        const int count = static_cast<int>(c.faces.size());
+        const int n = count == 1 ? 256 : 192;
+        engine.retouchFaces(frame.image(), c.faces.data(), c.codes.data(), count, 70, 0);
+        for (int i = count - 1; i >= 0; --i) retouchStepByStep(expected.image(), c.faces[i], n, c.codes[i], 70);
+        const std::string name = std::to_string(c.frameW) + " x " + std::to_string(c.frameH);
+        EXPECT_TRUE(frame.lumaCopy() == expected.lumaCopy()) << name << ", code " << c.codes[0];
+        EXPECT_TRUE(frame.chromaCopy() == expected.chromaCopy()) << name << ", code " << c.codes[0];
+        EXPECT_TRUE(frame.g.guardsIntact());
+    }
+}
 
 TEST_F(Retouch, FacesRunFromTheLastDown)
 {

@@ -215,5 +215,42 @@ TEST_F(SoftenMaskTest, StructureLowersTheMaskLocally)
     EXPECT_EQ(mask[60 * n + 60], 255);
 }
 
+// Bands of rows, each built with scratch of just the documented size, tile to the bytes of
+// the whole mask: at band edges next to the crop's edges, one row from an edge, and within
+// the reach of the box means of each other.
+TEST(SoftenMaskRows, BandsTileToTheWholeMask)
+{
+    std::mt19937 rng(9);
+    for (int n : {192, 256}) {
+        // Smooth skin with spots and a stretch of noise, so that the mask takes many values.
+        std::vector<uint8_t> crop(n * n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) crop[y * n + x] = static_cast<uint8_t>(120 + (x + 2 * y) / 8);
+        const auto noise = randomBytes(n * 40, rng, 60, 200);
+        std::copy(noise.begin(), noise.end(), crop.begin() + n * (n / 2 - 20));
+        for (int k = 0; k < 30; ++k) crop[(rng() % n) * n + rng() % n] = 30;
+        const std::vector<std::vector<int>> splits = {
+            {0, n}, {0, n / 2, n}, {0, 1, n - 1, n}, {0, 11, 12, 23, n - 12, n}, {0, 2, 5, 100, 150, n}};
+        for (int level : {30, 100}) {
+            std::vector<uint8_t> planes(kSoftenPlanes * planeBytes(n));
+            std::vector<int32_t> integral((n + 1) * (n + 1));
+            const uint8_t *whole = buildSoftenMask(crop.data(), n, level, planes.data(), integral.data());
+            const std::vector<uint8_t> expected(whole, whole + n * n);
+            for (const std::vector<int> &edges : splits) {
+                std::vector<uint8_t> mask(n * n, 7);
+                for (size_t b = 0; b + 1 < edges.size(); ++b) {
+                    const int rows = std::min(n, edges[b + 1] - edges[b] + 2 * kSoftenMaskReach);
+                    std::vector<uint8_t> bandPlanes(kSoftenPlanes * n * rows);
+                    std::vector<int32_t> bandIntegral((n + 1) * (rows + 1));
+                    buildSoftenMaskRows(crop.data(), n, level, edges[b], edges[b + 1], bandPlanes.data(),
+                                        bandIntegral.data(), mask.data());
+                }
+                EXPECT_TRUE(mask == expected) << "n " << n << ", level " << level << ", " << edges.size() - 1
+                                              << " bands from row " << edges[1];
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zelto

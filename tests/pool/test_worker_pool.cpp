@@ -82,6 +82,24 @@ TEST(WorkerPool, SubmitAndWaitOnAnEmptyQueueRunsTheTask)
     EXPECT_EQ(journal.snapshot(), std::vector<int>({1}));
 }
 
+// A worker told to rest sleeps instead of watching, and the next task still wakes it: at once
+// after the rest, and after it has had time to fall asleep.
+TEST(WorkerPool, TasksQueuedAfterARestRun)
+{
+    WorkerPool pool("test");
+    pool.start();
+    Journal journal;
+    for (int round = 0; round < 20; ++round) {
+        pool.rest();
+        if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pool.submit(journal.record(2 * round));
+        ASSERT_TRUE(pool.submitAndWait(journal.record(2 * round + 1), 2000)) << "round " << round;
+    }
+    std::vector<int> expected(40);
+    for (int i = 0; i < 40; ++i) expected[i] = i;
+    EXPECT_EQ(journal.snapshot(), expected);
+}
+
 TEST(WorkerPool, SubmitAndWaitIsABarrierForEarlierTasks)
 {
     WorkerPool pool("test");

@@ -44,7 +44,7 @@ Written runWriter(const std::string &dir, const std::string &tags, const std::st
     std::string command = "env -u ZELTO_LOG_TAGS -u ZELTO_LOG_FILE";
     if (!tags.empty()) command += " ZELTO_LOG_TAGS=" + quoted(tags);
     if (!file.empty()) command += " ZELTO_LOG_FILE=" + quoted(file);
-    command += " " + quoted(LOG_WRITER) + " >" + quoted(dir + "/out") + " 2>" + quoted(dir + "/err");
+    command += " " LOG_WRITER_LAUNCHER " " + quoted(LOG_WRITER) + " >" + quoted(dir + "/out") + " 2>" + quoted(dir + "/err");
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::string pid = readAll(dir + "/out");

@@ -16,6 +16,7 @@
 #include "face_mask_probe.h"
 #include "glimra_session.h"
 #include "host_faces.h"
+#include "live_mode.h"
 #include "options.h"
 #include "pictures.h"
 #include "timings.h"
@@ -327,6 +328,7 @@ int main(int argc, char **argv)
         return kOk;
     }
     try {
+        if (options.live) return runLive(options);
         return runTool(options);
     } catch (const std::exception &e) {
         return fail(e.what());

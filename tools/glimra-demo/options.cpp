@@ -132,6 +132,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error)
             options->overlay = true;
         } else if (arg == "--zoom") {
             options->zoom = true;
+        } else if (arg == "--live") {
+            options->live = true;
         } else if (parsers.count(arg) != 0) {
             if (!inlineValue) {
                 if (i + 1 >= argc) return *error = arg + " needs a value", false;
@@ -196,6 +198,10 @@ Tool:
                          face mask and the 103 points on the retouched picture
   --zoom                 before/after and overlay pictures of the largest face's region
                          only (the region the library retouches), enlarged
+  --live                 process a video or a camera (/dev/videoN) at its frame rate with
+                         the faces tracked, dropping frames rather than falling behind;
+                         prints frames processed and dropped and the latency; writes
+                         OUTPUT only when it is given
   -h, --help             this text
 )";
 }

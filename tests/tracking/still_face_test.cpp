@@ -1,9 +1,12 @@
 // The tracker with dlib on the sample portrait held still under fresh sensor-like noise in
-// every frame: the face is shown from the third frame on without a break, and the outline
+// every frame, with the detector in line and on its own thread: the face is shown from its
+// third detection on without a break, and the outline
 // handed to the library holds still where the detector and landmarks run afresh on every
 // frame make it jitter.
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,11 +35,16 @@ double jitter(const std::vector<Outline> &frames)
     return std::sqrt(sum / static_cast<double>(frames.size() * n));
 }
 
-TEST(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
+class StillFace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
 {
+    const bool background = GetParam();
     cv::Mat still = cv::imread(GLIMRA_SAMPLE, cv::IMREAD_GRAYSCALE);
     ASSERT_FALSE(still.empty());
-    LiveFaces live{LiveConfig{}};
+    LiveConfig config;
+    config.detectInBackground = background;
+    LiveFaces live(config);
     glimra_demo::FaceFinder finder;
     std::string error;
     ASSERT_TRUE(live.load(glimra_demo::kDefaultLandmarkModel, &error)) << error;
@@ -46,7 +54,11 @@ TEST(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
     cv::Mat noise(still.size(), CV_32F), noisy;
     std::vector<Outline> tracked, afresh;
     constexpr int kFrames = 90, kSettle = 30;
+    int shownFrom = -1;
+    // A camera's pace, 25 frames a second, for the detector on its own thread.
+    const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < kFrames; ++f) {
+        if (background) std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * f));
         random.fill(noise, cv::RNG::NORMAL, 0, 6);
         cv::Mat sum;
         still.convertTo(sum, CV_32F);
@@ -59,8 +71,14 @@ TEST(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
         frame.data[0] = noisy.data;
         frame.stride[0] = static_cast<int32_t>(noisy.step[0]);
         live.track(frame);
-        ASSERT_EQ(live.faces().count(), f < 2 ? 0 : 1) << "frame " << f;
+        // Shown from the third detection on: frame 2 when the detector runs in line, a few
+        // frames later from its own thread; then without a break.
+        if (!background || f < 2 || shownFrom >= 0) {
+            ASSERT_EQ(live.faces().count(), f < 2 ? 0 : 1) << "frame " << f;
+        }
+        if (shownFrom < 0 && live.faces().count() > 0) shownFrom = f;
         if (f < kSettle) continue;
+        ASSERT_GE(shownFrom, 0) << "no face by frame " << f;
 
         Outline given;
         for (size_t i = 0; i + 1 < live.faces().points.size(); i += 2) {
@@ -79,6 +97,9 @@ TEST(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
     EXPECT_LT(steady, 0.25) << "detector on every frame: " << raw;
     EXPECT_LT(steady, 0.5 * raw);
 }
+
+INSTANTIATE_TEST_SUITE_P(Detector, StillFace, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "OwnThread" : "InLine"; });
 
 }  // namespace
 }  // namespace glimra_tracking

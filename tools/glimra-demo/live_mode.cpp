@@ -120,6 +120,7 @@ int runLive(const Options &options)
     glimra_tracking::LiveConfig config;
     config.tracker.frameSeconds = 1.0 / fps;
     config.minScore = options.minScore;
+    config.detectInBackground = true;
     glimra_tracking::LiveFaces faces(config);
     GlimraSession session;
     if (width < 2 || height < 2) return std::fprintf(stderr, "glimra-demo: error: %s gives no frame size\n", options.input.c_str()), 1;

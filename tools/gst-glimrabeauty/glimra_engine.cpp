@@ -33,10 +33,12 @@ bool setValue(BeautyHandle *handle, int32_t key, int32_t value)
 }  // namespace
 
 GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, char *error, int errorSize)
+                                const char *landmarkModel, double frameSeconds, int detectInBackground, char *error,
+                                int errorSize)
 {
     glimra_tracking::LiveConfig config;
     config.tracker.frameSeconds = frameSeconds;
+    config.detectInBackground = detectInBackground != 0;
     auto engine = std::make_unique<GlimraEngine>(config);
     std::string reason;
     if (!engine->faces.load(landmarkModel, &reason)) {

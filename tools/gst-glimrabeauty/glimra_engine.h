@@ -24,9 +24,11 @@ typedef struct GlimraSettings {
 
 /* A handle initialised for frames of width x height (luma row stride `stride`) in format
  * 17 (NV12) or 18 (NV21) with the models of `modelDir`, and the landmark model loaded; NULL
- * with a reason in `error` (of `errorSize` bytes) when either fails. */
+ * with a reason in `error` (of `errorSize` bytes) when either fails. `detectInBackground`:
+ * the face detector on a thread of its own rather than in line. */
 GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, char *error, int errorSize);
+                                const char *landmarkModel, double frameSeconds, int detectInBackground, char *error,
+                                int errorSize);
 
 /* Gives the library every setting (at once, on the calling thread). */
 int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *settings);

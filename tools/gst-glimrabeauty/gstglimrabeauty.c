@@ -28,12 +28,13 @@ struct _GstGlimraBeauty {
     gboolean settingsChanged;
     gchar *modelDir;
     gchar *landmarkModel;
+    gboolean detectInBackground;
     /* Streaming thread only. */
     GlimraEngine *engine;
 };
 
 enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
-       PROP_LANDMARKS };
+       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND };
 
 #define CAPS_TEXT GST_VIDEO_CAPS_MAKE("{ NV12, NV21 }")
 
@@ -90,6 +91,8 @@ static void set_property(GObject *object, guint id, const GValue *value, GParamS
     } else if (id == PROP_LANDMARKS) {
         g_free(self->landmarkModel);
         self->landmarkModel = g_value_dup_string(value);
+    } else if (id == PROP_DETECT_IN_BACKGROUND) {
+        self->detectInBackground = g_value_get_boolean(value);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -105,6 +108,7 @@ static void get_property(GObject *object, guint id, GValue *value, GParamSpec *s
     else if (setting != NULL) g_value_set_int(value, *setting);
     else if (id == PROP_MODEL_DIR) g_value_set_string(value, self->modelDir);
     else if (id == PROP_LANDMARKS) g_value_set_string(value, self->landmarkModel);
+    else if (id == PROP_DETECT_IN_BACKGROUND) g_value_set_boolean(value, self->detectInBackground);
     else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     GST_OBJECT_UNLOCK(self);
 }
@@ -124,12 +128,13 @@ static gboolean set_info(GstVideoFilter *filter, GstCaps *in, GstVideoInfo *inIn
     GST_OBJECT_LOCK(self);
     gchar *models = g_strdup(self->modelDir != NULL ? self->modelDir : default_model_dir());
     gchar *landmarks = g_strdup(self->landmarkModel);
+    const gboolean background = self->detectInBackground;
     self->settingsChanged = TRUE;
     GST_OBJECT_UNLOCK(self);
     char error[512] = "";
     self->engine = glimra_engine_new(GST_VIDEO_INFO_WIDTH(inInfo), GST_VIDEO_INFO_HEIGHT(inInfo),
                                      GST_VIDEO_INFO_PLANE_STRIDE(inInfo, 0), format, models, landmarks, frameSeconds,
-                                     error, sizeof error);
+                                     background, error, sizeof error);
     g_free(models);
     g_free(landmarks);
     if (self->engine == NULL) {
@@ -218,6 +223,13 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
         objects, PROP_LANDMARKS,
         g_param_spec_string("landmarks", "landmarks", "dlib's 68-point landmark model", GLIMRA_LANDMARK_MODEL,
                             G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
+    g_object_class_install_property(
+        objects, PROP_DETECT_IN_BACKGROUND,
+        g_param_spec_boolean("detect-in-background", "detect-in-background",
+                             "Run the face detector on a thread of its own, so that no frame waits for it (its "
+                             "faces arrive a few frames later); off: in line, every few frames, the same output "
+                             "on every run",
+                             TRUE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
     gst_element_class_set_static_metadata(elements, "Face retouch", "Filter/Effect/Video",
                                           "Retouches the tracked faces of NV12 and NV21 frames",
                                           "zelto_cpu_beauty_preview");
@@ -236,6 +248,7 @@ static void gst_glimra_beauty_init(GstGlimraBeauty *self)
     self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0};
     self->settingsChanged = TRUE;
     self->landmarkModel = g_strdup(GLIMRA_LANDMARK_MODEL);
+    self->detectInBackground = TRUE;
 }
 
 static gboolean plugin_init(GstPlugin *plugin)

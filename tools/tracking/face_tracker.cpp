@@ -77,11 +77,14 @@ bool FaceTracker::detectionDue() const
 {
     const bool newFace = std::any_of(tracks_.begin(), tracks_.end(),
                                      [](const Track &t) { return t.state != TrackState::kShown; });
-    return newFace || lostSinceDetection_ || sinceDetection_ + 1 >= config_.detectEvery;
+    const int every = tracks_.empty() ? config_.searchEvery : config_.detectEvery;
+    return newFace || lostSinceDetection_ || sinceDetection_ + 1 >= every;
 }
 
-void FaceTracker::fitTracks(const cv::Mat &grey, double seconds)
+void FaceTracker::follow(const cv::Mat &grey, double seconds)
 {
+    if (seconds <= 0) seconds = config_.frameSeconds;
+    detectedThisFrame_ = false;
     const cv::Rect2f frame(0, 0, static_cast<float>(grey.cols), static_cast<float>(grey.rows));
     for (Track &track : tracks_) {
         if (track.state == TrackState::kLost) continue;
@@ -117,8 +120,11 @@ void FaceTracker::startTrack(const cv::Mat &grey, const cv::Rect2f &box)
     tracks_.push_back(track);
 }
 
-void FaceTracker::matchDetections(const cv::Mat &grey, const std::vector<cv::Rect2f> &boxes)
+void FaceTracker::detected(const cv::Mat &grey, const std::vector<cv::Rect2f> &boxes)
 {
+    detectedThisFrame_ = true;
+    sinceDetection_ = 0;
+    lostSinceDetection_ = false;
     std::vector<bool> used(boxes.size(), false);
     for (Track &track : tracks_) {
         int best = -1;
@@ -159,8 +165,9 @@ void FaceTracker::matchDetections(const cv::Mat &grey, const std::vector<cv::Rec
     }
 }
 
-void FaceTracker::advanceWeights()
+void FaceTracker::finishFrame()
 {
+    if (!detectedThisFrame_) ++sinceDetection_;
     const double step = 1.0 / std::max(config_.fadeFrames, 1);
     for (Track &track : tracks_) {
         if (track.state == TrackState::kShown) track.weight = std::min(1.0, track.weight + step);
@@ -173,17 +180,10 @@ void FaceTracker::advanceWeights()
 
 bool FaceTracker::update(const cv::Mat &grey, double seconds)
 {
-    if (seconds <= 0) seconds = config_.frameSeconds;
-    fitTracks(grey, seconds);
+    follow(grey, seconds);
     const bool detect = detectionDue();
-    if (detect) {
-        matchDetections(grey, source_.detect(grey));
-        sinceDetection_ = 0;
-        lostSinceDetection_ = false;
-    } else {
-        ++sinceDetection_;
-    }
-    advanceWeights();
+    if (detect) detected(grey, source_.detect(grey));
+    finishFrame();
     return detect;
 }
 

@@ -31,6 +31,7 @@ public:
 
 struct TrackerConfig {
     int detectEvery = 8;        // frames from one detection to the next while no face is new or lost
+    int searchEvery = 8;        // the same while no face is followed
     int confirmDetections = 3;  // detections on consecutive frames before a new face is shown
     int missesToLose = 2;       // detections in a row that miss a shown face before it fades out
     int fadeFrames = 6;         // frames of the fade in of a new face and of the fade out of a lost one
@@ -62,19 +63,26 @@ public:
     FaceTracker(FaceSource &source, const TrackerConfig &config);
 
     // Follows the faces into the next frame, `seconds` after the previous one (0: the
-    // configured frame time). Returns true when the detector ran on this frame.
+    // configured frame time), with the detector run on this frame when it is due. Returns
+    // true when it ran. The same as follow(), detect() when detectionDue(), finishFrame().
     bool update(const cv::Mat &grey, double seconds = 0);
+
+    // The steps of update() for a host whose detector runs on a thread of its own: fit the
+    // faces into the frame; take the detector's boxes (found on this or an earlier frame)
+    // when they are ready; end the frame.
+    void follow(const cv::Mat &grey, double seconds = 0);
+    void detected(const cv::Mat &grey, const std::vector<cv::Rect2f> &boxes);
+    void finishFrame();
+    // True when the detector should look at the next frame it can: a face is new or lost,
+    // or detectEvery frames passed since its last boxes (searchEvery while no face is followed).
+    bool detectionDue() const;
 
     const std::vector<Track> &tracks() const { return tracks_; }
     // The faces with a weight above 0, largest first, at most maxFaces.
     std::vector<const Track *> shown() const;
 
 private:
-    bool detectionDue() const;
-    void fitTracks(const cv::Mat &grey, double seconds);
-    void matchDetections(const cv::Mat &grey, const std::vector<cv::Rect2f> &boxes);
     void startTrack(const cv::Mat &grey, const cv::Rect2f &box);
-    void advanceWeights();
 
     FaceSource &source_;
     TrackerConfig config_;
@@ -82,6 +90,7 @@ private:
     int sinceDetection_ = 1 << 20;  // the first frame is searched
     int nextId_ = 1;
     bool lostSinceDetection_ = false;
+    bool detectedThisFrame_ = false;
 };
 
 // The bounds of a set of landmarks.

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "detector_thread.h"
 #include "dlib_face_source.h"
 #include "face_fade.h"
 #include "face_finder.h"
@@ -20,6 +23,10 @@ struct LiveConfig {
     TrackerConfig tracker;
     int detectWidth = 640;  // the detector sees frames shrunk to this width at most
     double minScore = 0;    // detections scored at or below this are dropped
+    // The detector on a thread of its own (its boxes reach the tracker a few frames later,
+    // and no frame waits for it), looking for faces on every frame it can while none is
+    // followed. Off: it runs on the frames it is due, in track().
+    bool detectInBackground = false;
 };
 
 class LiveFaces {
@@ -31,7 +38,7 @@ public:
 
     // Follows the faces into `frame` (NV12 or NV21; only its luma is read), `seconds`
     // after the previous frame (0: the configured frame time), and builds the records.
-    // Returns true when the detector ran on this frame.
+    // Returns true when the detector's boxes reached the tracker on this frame.
     bool track(const Image &frame, double seconds = 0);
 
     glimra_demo::HostFaces &faces() { return faces_; }
@@ -45,6 +52,8 @@ private:
     glimra_demo::FaceFinder finder_;
     DlibFaceSource source_;
     FaceTracker tracker_;
+    std::unique_ptr<DetectorThread> detector_;  // when detecting in the background
+    std::vector<cv::Rect2f> boxes_;
     HostRecords records_;
     FaceFade fade_;
     glimra_demo::HostFaces faces_;

@@ -83,14 +83,19 @@ public:
     {
         out->copyFrom(in);
         glimra_demo::HostFaces records = glimra_demo::hostFacesFrom(faces, in.width(), in.height());
+        perFrameFaces = records.count();
         double ms = 0;
         perFrame_.process(out->image(), &records, &ms);
     }
+
+    // Faces handed to the library on the last frame: afresh, tracked.
+    int perFrameFaces = 0, trackedFaces = 0;
 
     void tracked(const YuvFrame &in, YuvFrame *out)
     {
         out->copyFrom(in);
         tracked_.track(*out->image());
+        trackedFaces = tracked_.faces().count();
         tracked_.keep(*out->image());
         double ms = 0;
         trackedSession_.process(out->image(), &tracked_.faces(), &ms);
@@ -198,6 +203,9 @@ StillRow still(const cv::Mat &bgr, double sigma, int level)
 
 struct VideoRun {
     int level = 0, frames = 0;
+    // Per way of ours, the pairs that changed more than the input by over 0.1 level: frame,
+    // faces handed before and now.
+    std::string over[kWays];
     steady::Flicker flicker[kWays];
     std::vector<double> brightness[kWays];
 };
@@ -216,6 +224,7 @@ VideoRun video(const std::string &path, const cv::Mat &portrait, int level)
     Ours ours(size.width, size.height, level);
     auto out = frames(size.width, size.height), before = frames(size.width, size.height);
     bool haveBefore = false;
+    int facesBefore[kWays] = {};
     do {
         in.fromBgr(bgr(cv::Rect(cv::Point(0, 0), size)));
         const std::vector<glimra_demo::Landmarks68> faces = facesOf(quality::lumaOf(in));
@@ -228,9 +237,17 @@ VideoRun video(const std::string &path, const cv::Mat &portrait, int level)
                 run.brightness[k].push_back(cv::mean(now(box))[0]);
                 if (!haveBefore) continue;
                 const double inputChange = steady::meanChange(quality::lumaOf(*out[kInput]), quality::lumaOf(*before[kInput]), box);
-                run.flicker[k].add(inputChange, steady::meanChange(now, quality::lumaOf(*before[static_cast<size_t>(k)]), box));
+                const double change = steady::meanChange(now, quality::lumaOf(*before[static_cast<size_t>(k)]), box);
+                run.flicker[k].add(inputChange, change);
+                const int handed = k == kPerFrame ? ours.perFrameFaces : ours.trackedFaces;
+                if ((k == kPerFrame || k == kTracked) && change - inputChange > 0.1) {
+                    run.over[k] += cv::format(" %d (%d to %d faces, +%.2f)", run.frames - 1, facesBefore[k], handed,
+                                              change - inputChange);
+                }
             }
         }
+        facesBefore[kPerFrame] = ours.perFrameFaces;
+        facesBefore[kTracked] = ours.trackedFaces;
         haveBefore = !faces.empty();
         for (int k = 0; k < kWays; ++k) before[static_cast<size_t>(k)]->copyFrom(*out[static_cast<size_t>(k)]);
     } while (capture.read(bgr));
@@ -271,6 +288,7 @@ int main(int argc, char **argv)
         const steady::Flicker &f = v.flicker[k];
         std::printf("| %s | %d | %d | %d | %.2f |\n", kNames[k], f.pairs, f.worse, f.worseBy(0.1), f.worstExcess);
     }
+    for (int k : {kPerFrame, kTracked}) std::printf("\n%s, pairs over 0.1 level (frame):%s\n", kNames[k], v.over[k].c_str());
 
     std::vector<steady::Series> stillSeries, videoSeries;
     for (int k = 0; k < kWays; ++k) {

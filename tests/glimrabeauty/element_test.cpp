@@ -210,10 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, ElementPipeline,
 
 TEST_F(Element, WritableFrameIsRetouchedInPlace)
 {
+    GError *error = nullptr;
     GstElement *pipeline = gst_parse_launch(
         "appsrc name=in format=time caps=video/x-raw,format=NV12,width=320,height=240,framerate=25/1 ! glimrabeauty ! "
         "appsink name=out sync=false",
-        nullptr);
+        &error);
+    ASSERT_EQ(error, nullptr) << error->message;
     ASSERT_NE(pipeline, nullptr);
     GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in"), *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
@@ -227,7 +229,7 @@ TEST_F(Element, WritableFrameIsRetouchedInPlace)
     gst_buffer_unmap(buffer, &map);
     ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), buffer), GST_FLOW_OK);  // the only reference goes in
     gst_app_src_end_of_stream(GST_APP_SRC(in));
-    GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(out));
+    GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 300 * GST_SECOND);
     ASSERT_NE(sample, nullptr);
     ASSERT_TRUE(gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ));
     EXPECT_EQ(map.data, pixels) << "the element copied a writable frame";

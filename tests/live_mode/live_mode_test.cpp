@@ -3,7 +3,6 @@
 // report gives the latency percentiles.
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,16 +33,22 @@ TEST(LiveMode, SampleVideoAtItsRate)
     std::remove(output.c_str());
     const Result r = run("--frames 48 " + std::string(GLIMRA_SAMPLE_VIDEO) + " " + output);
     ASSERT_EQ(r.status, 0) << r.out;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(720x528 at 23\.98 frames/s: (\d+) frames read, (\d+) processed, (\d+) dropped, (\d+) with faces)")))
+    const size_t report = r.out.find("720x528 at 23.98 frames/s: ");
+    ASSERT_NE(report, std::string::npos) << r.out;
+    int read = 0, processed = 0, dropped = 0, faces = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + report, "720x528 at 23.98 frames/s: %d frames read, %d processed, %d dropped, %d with faces",
+                          &read, &processed, &dropped, &faces),
+              4)
         << r.out;
-    const int read = std::stoi(m[1]), processed = std::stoi(m[2]), dropped = std::stoi(m[3]), faces = std::stoi(m[4]);
     EXPECT_EQ(read, 48);
     EXPECT_EQ(processed + dropped, read);
     EXPECT_GT(processed, 0);
     EXPECT_LE(faces, processed);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(latency p50 [0-9.]+ ms, p90 [0-9.]+ ms, p99 [0-9.]+ ms, max [0-9.]+ ms)")))
-        << r.out;
+    double p50 = 0, p90 = 0, p99 = 0, worst = 0;
+    const size_t latency = r.out.find("latency p50 ");
+    ASSERT_NE(latency, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + latency, "latency p50 %lf ms, p90 %lf ms, p99 %lf ms, max %lf ms", &p50, &p90, &p99, &worst), 4);
+    EXPECT_TRUE(p50 > 0 && p50 <= p90 && p90 <= p99 && p99 <= worst) << r.out;
 
     cv::VideoCapture written(output);
     ASSERT_TRUE(written.isOpened());

@@ -3,9 +3,12 @@
 // the element's frames differ from the plain ones only around the faces that dlib's
 // detector (run here on the plain frames, apart from the element's own tracking) finds.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -123,10 +126,25 @@ PipelineRun runPipeline(const std::string &format, const std::string &properties
     return run;
 }
 
+// The element from the build tree. Every test program scans the plugins into a registry of
+// its own (one left by an earlier build may list a plugin that failed to load then as one
+// never to load again), in the program itself: GStreamer's separate scanner program is not
+// built with the sanitizers that a sanitizer build's element needs.
 class Element : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+    static void SetUpTestSuite()
+    {
+        registry_ = testing::TempDir() + "glimrabeauty-registry-" + std::to_string(getpid()) + ".bin";
+        setenv("GST_REGISTRY", registry_.c_str(), 1);
+        setenv("GST_PLUGIN_PATH", GLIMRA_PLUGIN_DIR, 1);
+        setenv("GST_REGISTRY_FORK", "no", 1);
+        gst_init(nullptr, nullptr);
+    }
+    static void TearDownTestSuite() { std::remove(registry_.c_str()); }
+    static std::string registry_;
 };
+
+std::string Element::registry_;
 
 // The faces dlib finds on a plain frame, each grown to the library's retouch region and by
 // a margin for the tracker's own smoothed placing.

@@ -165,6 +165,10 @@ struct Case {
     const char *format;
     const char *properties;
     bool paced;
+    // Every changed pixel must lie around a face found here. Only with the detector in line:
+    // on its own thread it sees other frames from run to run, and may follow a false face
+    // that this detector, on the full-size frames, does not find.
+    bool onlyAroundFaces;
 };
 
 class ElementPipeline : public Element, public ::testing::WithParamInterface<Case> {};
@@ -204,9 +208,9 @@ TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
                 const size_t at = static_cast<size_t>(y) * a.width + x, pair = static_cast<size_t>(y / 2) * a.width + x;
                 const bool changed = a.luma[at] != b.luma[at] || a.chroma[pair] != b.chroma[pair];
                 if (!changed) continue;
-                ASSERT_TRUE(inside.at<uint8_t>(y, x)) << "frame " << i << " changed at (" << x << ", " << y
+                ASSERT_TRUE(!c.onlyAroundFaces || inside.at<uint8_t>(y, x)) << "frame " << i << " changed at (" << x << ", " << y
                                                       << ") away from every face";
-                changedAtFace = true;
+                changedAtFace = changedAtFace || inside.at<uint8_t>(y, x);
             }
         }
         if (!areas.back().empty() && i >= kFirstShown) {
@@ -222,8 +226,8 @@ TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ElementPipeline,
-                         ::testing::Values(Case{"InLineNV12", "NV12", "soften=80 despot=30 detect-in-background=false", false},
-                                           Case{"DefaultsNV21", "NV21", "", true}),
+                         ::testing::Values(Case{"InLineNV12", "NV12", "soften=80 despot=30 detect-in-background=false", false, true},
+                                           Case{"DefaultsNV21", "NV21", "", true, false}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST_F(Element, WritableFrameIsRetouchedInPlace)

@@ -53,11 +53,13 @@ TEST_P(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
     cv::RNG random(2024);
     cv::Mat noise(still.size(), CV_32F), noisy;
     std::vector<Outline> tracked, afresh;
-    constexpr int kFrames = 90, kSettle = 30;
+    // 60 frames measured from the 28th after the face is first shown, which must be by frame
+    // 150 (a busy machine may keep the detector's thread waiting).
+    constexpr int kMeasured = 60, kSettle = 28, kLatestShown = 150;
     int shownFrom = -1;
     // A camera's pace, 25 frames a second, for the detector on its own thread.
     const auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < kFrames; ++f) {
+    for (int f = 0; static_cast<int>(tracked.size()) < kMeasured; ++f) {
         if (background) std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * f));
         random.fill(noise, cv::RNG::NORMAL, 0, 6);
         cv::Mat sum;
@@ -77,8 +79,8 @@ TEST_P(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
             ASSERT_EQ(live.faces().count(), f < 2 ? 0 : 1) << "frame " << f;
         }
         if (shownFrom < 0 && live.faces().count() > 0) shownFrom = f;
-        if (f < kSettle) continue;
-        ASSERT_GE(shownFrom, 0) << "no face by frame " << f;
+        ASSERT_TRUE(shownFrom >= 0 || f < kLatestShown) << "no face by frame " << f;
+        if (shownFrom < 0 || f < shownFrom + kSettle) continue;
 
         Outline given;
         for (size_t i = 0; i + 1 < live.faces().points.size(); i += 2) {

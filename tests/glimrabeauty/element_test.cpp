@@ -16,6 +16,8 @@
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "face_finder.h"
 
 namespace {
@@ -146,13 +148,15 @@ protected:
 
 std::string Element::registry_;
 
+cv::Mat lumaOf(const Frame &f) { return cv::Mat(f.height, f.width, CV_8UC1, const_cast<uint8_t *>(f.luma.data())); }
+cv::Mat chromaOf(const Frame &f) { return cv::Mat(f.height / 2, f.width, CV_8UC1, const_cast<uint8_t *>(f.chroma.data())); }
+
 // The faces dlib finds on a plain frame, each grown to the library's retouch region and by
 // a margin for the tracker's own smoothed placing.
 std::vector<cv::Rect> faceAreas(const glimra_demo::FaceFinder &finder, const Frame &f)
 {
-    const cv::Mat luma(f.height, f.width, CV_8UC1, const_cast<uint8_t *>(f.luma.data()));
     std::vector<cv::Rect> areas;
-    for (const cv::Rect &box : glimra_demo::chooseFaces(finder.detect(luma, 0), 3)) {
+    for (const cv::Rect &box : glimra_demo::chooseFaces(finder.detect(lumaOf(f), 0), 3)) {
         const int w = box.width, h = box.height;
         areas.push_back(cv::Rect(box.x - w * 6 / 10, box.y - h, w * 22 / 10, h * 26 / 10) &
                         cv::Rect(0, 0, f.width, f.height));
@@ -202,17 +206,22 @@ TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
         for (int j = std::max(0, i - 24); j <= i; ++j) {
             for (const cv::Rect &r : areas[static_cast<size_t>(j)]) inside(r).setTo(255);
         }
-        bool changedAtFace = false;
-        for (int y = 0; y < a.height; ++y) {
-            for (int x = 0; x < a.width; ++x) {
-                const size_t at = static_cast<size_t>(y) * a.width + x, pair = static_cast<size_t>(y / 2) * a.width + x;
-                const bool changed = a.luma[at] != b.luma[at] || a.chroma[pair] != b.chroma[pair];
-                if (!changed) continue;
-                ASSERT_TRUE(!c.onlyAroundFaces || inside.at<uint8_t>(y, x)) << "frame " << i << " changed at (" << x << ", " << y
-                                                      << ") away from every face";
-                changedAtFace = changedAtFace || inside.at<uint8_t>(y, x);
-            }
+        // A pixel changed when its luma or its chroma pair did (a pair covers 2 x 2 pixels).
+        cv::Mat lumaChanged, chromaChanged, changed;
+        cv::compare(lumaOf(a), lumaOf(b), lumaChanged, cv::CMP_NE);
+        cv::compare(chromaOf(a), chromaOf(b), chromaChanged, cv::CMP_NE);
+        cv::resize(chromaChanged, chromaChanged, lumaChanged.size(), 0, 0, cv::INTER_NEAREST);
+        cv::bitwise_or(lumaChanged, chromaChanged, changed);
+        if (c.onlyAroundFaces) {
+            cv::Mat away;
+            cv::bitwise_and(changed, ~inside, away);
+            std::vector<cv::Point> where;
+            cv::findNonZero(away, where);
+            ASSERT_TRUE(where.empty()) << "frame " << i << " changed at " << where[0] << " away from every face";
         }
+        cv::Mat atFaces;
+        cv::bitwise_and(changed, inside, atFaces);
+        const bool changedAtFace = cv::countNonZero(atFaces) > 0;
         if (!areas.back().empty() && i >= kFirstShown) {
             ++framesWithFaces;
             framesChangedAtFaces += changedAtFace ? 1 : 0;

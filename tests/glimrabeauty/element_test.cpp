@@ -179,6 +179,12 @@ class ElementPipeline : public Element, public ::testing::WithParamInterface<Cas
 
 TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Under ThreadSanitizer the decoding pipeline (GStreamer, libav, uninstrumented) and the
+    // library take over five minutes for these frames, and GLib's own locks, which the
+    // sanitizer cannot see, are reported as races; the element's other tests still run.
+    GTEST_SKIP() << "too slow under ThreadSanitizer";
+#endif
     const Case c = GetParam();
     const PipelineRun run = runPipeline(c.format, c.properties, c.paced);
     ASSERT_EQ(run.error, "");

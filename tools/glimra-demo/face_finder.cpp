@@ -1,6 +1,7 @@
 #include "face_finder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include <dlib/image_processing.h>
@@ -51,14 +52,9 @@ bool FaceFinder::load(const std::string &modelPath, std::string *error)
     return true;
 }
 
-std::vector<Landmarks68> FaceFinder::find(const cv::Mat &bgr, int upsample, int maxFaces, double minScore) const
+std::vector<cv::Rect> FaceFinder::detect(const cv::Mat &grey, double minScore) const
 {
-    cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    const int scale = 1 << std::max(upsample, 0);
-    if (scale > 1) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
     const dlib::cv_image<unsigned char> image(grey);
-
     std::vector<dlib::rect_detection> detections;
     models_->detector(image, detections, minScore);
     std::vector<cv::Rect> boxes;
@@ -66,18 +62,35 @@ std::vector<Landmarks68> FaceFinder::find(const cv::Mat &bgr, int upsample, int 
         boxes.emplace_back(static_cast<int>(d.rect.left()), static_cast<int>(d.rect.top()),
                            static_cast<int>(d.rect.width()), static_cast<int>(d.rect.height()));
     }
+    return boxes;
+}
+
+Landmarks68 FaceFinder::fit(const cv::Mat &grey, const cv::Rect2f &box) const
+{
+    const dlib::cv_image<unsigned char> image(grey);
+    const dlib::rectangle rect(std::lround(box.x), std::lround(box.y), std::lround(box.x + box.width) - 1,
+                               std::lround(box.y + box.height) - 1);
+    const dlib::full_object_detection shape = models_->predictor(image, rect);
+    Landmarks68 points;
+    for (int i = 0; i < kDlibPoints; ++i) {
+        const dlib::point q = shape.part(static_cast<unsigned long>(i));
+        points[i] = cv::Point2f(static_cast<float>(q.x()), static_cast<float>(q.y()));
+    }
+    return points;
+}
+
+std::vector<Landmarks68> FaceFinder::find(const cv::Mat &bgr, int upsample, int maxFaces, double minScore) const
+{
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    const int scale = 1 << std::max(upsample, 0);
+    if (scale > 1) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_LINEAR);
 
     std::vector<Landmarks68> faces;
-    for (const cv::Rect &box : chooseFaces(boxes, maxFaces)) {
-        const dlib::rectangle rect(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1);
-        const dlib::full_object_detection shape = models_->predictor(image, rect);
-        Landmarks68 points;
-        for (int i = 0; i < kDlibPoints; ++i) {
-            const dlib::point q = shape.part(static_cast<unsigned long>(i));
-            // The centre of an upsampled pixel, back in the picture's own pixels.
-            points[i] = cv::Point2f((static_cast<float>(q.x()) + 0.5f) / scale - 0.5f,
-                                    (static_cast<float>(q.y()) + 0.5f) / scale - 0.5f);
-        }
+    for (const cv::Rect &box : chooseFaces(detect(grey, minScore), maxFaces)) {
+        Landmarks68 points = fit(grey, box);
+        // The centre of an upsampled pixel, back in the picture's own pixels.
+        for (cv::Point2f &q : points) q = (q + cv::Point2f(0.5f, 0.5f)) / scale - cv::Point2f(0.5f, 0.5f);
         faces.push_back(points);
     }
     return faces;

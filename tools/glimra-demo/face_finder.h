@@ -36,6 +36,11 @@ public:
     // threshold; a higher value drops doubtful faces). The faces are chosen by chooseFaces.
     std::vector<Landmarks68> find(const cv::Mat &bgr, int upsample, int maxFaces, double minScore = 0) const;
 
+    // The detector's boxes on a grey picture, scored above `minScore`, in its pixels.
+    std::vector<cv::Rect> detect(const cv::Mat &grey, double minScore) const;
+    // The 68 landmarks of the face inside `box` of a grey picture, in its pixels.
+    Landmarks68 fit(const cv::Mat &grey, const cv::Rect2f &box) const;
+
 private:
     struct Models;
     std::unique_ptr<Models> models_;

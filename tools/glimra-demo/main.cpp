@@ -19,6 +19,7 @@
 #include "face_finder.h"
 #include "glimra_session.h"
 #include "host_faces.h"
+#include "live_mode.h"
 #include "options.h"
 #include "pictures.h"
 #include "timings.h"
@@ -146,7 +147,7 @@ struct Run {
     bool changed = false;
     Timings process;
     Timings detector;
-    // The frame shown in the before/after and overlay pictures: the first with the most faces.
+    // The frame shown in the before/after picture: the first with the most faces.
     cv::Mat shownBefore, shownAfter;
     HostFaces shownFaces;
     std::vector<std::string> written;
@@ -344,6 +345,7 @@ int main(int argc, char **argv)
         return kOk;
     }
     try {
+        if (options.live) return runLive(options);
         return runTool(options);
     } catch (const std::exception &e) {
         return fail(e.what());

@@ -141,6 +141,8 @@ bool parseOptions(int argc, char **argv, Options *options, std::string *error)
             options->verbose = true;
         } else if (arg == "--zoom") {
             options->zoom = true;
+        } else if (arg == "--live") {
+            options->live = true;
         } else if (parsers.count(arg) != 0) {
             if (!inlineValue) {
                 if (i + 1 >= argc) return *error = arg + " needs a value", false;
@@ -224,6 +226,10 @@ Tool:
   --zoom                 before/after picture of the largest face's region only (the region
                          the library retouches), enlarged; default off
   --verbose              the library's log on standard error instead of the log file
+  --live                 process a video or a camera (/dev/videoN) at its frame rate with
+                         the faces tracked, dropping frames rather than falling behind;
+                         prints frames processed and dropped and the latency; writes
+                         OUTPUT only when it is given; default off
   -h, --help             this text
 
 The library's log goes to the file named by ZELTO_LOG_FILE when that is set, and

@@ -41,6 +41,7 @@ struct Options {
     bool verbose = false;            // the library's log on stderr instead of a file
     bool zoom = false;               // before/after of the largest face's region only
     bool help = false;
+    bool live = false;               // --live: a video or camera at its pace, faces tracked
     LibrarySettings settings;
 };
 

@@ -134,6 +134,17 @@ PipelineRun runPipeline(const std::string &format, const std::string &properties
 // built with the sanitizers that a sanitizer build's element needs.
 class Element : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_THREAD__)
+        // GStreamer hands every buffer from thread to thread under GLib's own locks and
+        // atomics, which ThreadSanitizer cannot see in Debian's uninstrumented GLib: each
+        // frame passed on is reported as a race, whether or not there is one. The element's
+        // own hand-off between threads, the detector thread, is under ThreadSanitizer in
+        // tests/tracking; the pipelines run in every other build.
+        GTEST_SKIP() << "GStreamer pipelines say nothing under ThreadSanitizer";
+#endif
+    }
     static void SetUpTestSuite()
     {
         registry_ = testing::TempDir() + "glimrabeauty-registry-" + std::to_string(getpid()) + ".bin";
@@ -175,16 +186,12 @@ struct Case {
     bool onlyAroundFaces;
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 class ElementPipeline : public Element, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the decoding pipeline (GStreamer, libav, uninstrumented) and the
-    // library take over five minutes for these frames, and GLib's own locks, which the
-    // sanitizer cannot see, are reported as races; the element's other tests still run.
-    GTEST_SKIP() << "too slow under ThreadSanitizer";
-#endif
     const Case c = GetParam();
     const PipelineRun run = runPipeline(c.format, c.properties, c.paced);
     ASSERT_EQ(run.error, "");

@@ -8,40 +8,11 @@
 
 #include "measures.h"
 #include "our_retouch.h"
+#include "temporal_deviation.h"
 
 namespace quality {
 
 namespace {
-
-// Sums of the luma and of its square over the frames, per pixel.
-class TemporalDeviation {
-public:
-    void add(const cv::Mat &luma)
-    {
-        if (sum_.empty()) {
-            sum_ = cv::Mat::zeros(luma.size(), CV_64F);
-            squares_ = cv::Mat::zeros(luma.size(), CV_64F);
-        }
-        cv::accumulate(luma, sum_);
-        cv::accumulateSquare(luma, squares_);
-        ++frames_;
-    }
-
-    // Mean over the mask of each pixel's deviation over time.
-    double meanOn(const cv::Mat &mask) const
-    {
-        if (frames_ == 0) return std::numeric_limits<double>::quiet_NaN();
-        const cv::Mat mean = sum_ / frames_;
-        cv::Mat variance = cv::max(squares_ / frames_ - mean.mul(mean), 0.0);
-        cv::Mat deviation;
-        cv::sqrt(variance, deviation);
-        return cv::mean(deviation, mask)[0];
-    }
-
-private:
-    cv::Mat sum_, squares_;
-    int frames_ = 0;
-};
 
 void addNoise(const glimra_demo::YuvFrame &clean, std::mt19937 *random, glimra_demo::YuvFrame *noisy)
 {

@@ -28,6 +28,7 @@
 #include "measures.h"
 #include "plot.h"
 #include "steady_measures.h"
+#include "temporal_deviation.h"
 #include "yuv_frame.h"
 
 namespace {
@@ -176,7 +177,7 @@ StillRow still(const cv::Mat &bgr, double sigma, int level)
     const Strengths strengths = matchedStrengths(clean, cleanFaces[0], level);
     Ours ours(bgr.cols, bgr.rows, level);
     auto out = frames(bgr.cols, bgr.rows);
-    steady::TemporalDeviation spread[kWays];
+    quality::TemporalDeviation spread[kWays];
     StillRow row;
     row.sigma = sigma;
     row.level = level;

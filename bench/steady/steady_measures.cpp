@@ -9,26 +9,6 @@
 
 namespace steady {
 
-void TemporalDeviation::add(const cv::Mat &luma)
-{
-    if (sum_.empty()) {
-        sum_ = cv::Mat::zeros(luma.size(), CV_64F);
-        squares_ = cv::Mat::zeros(luma.size(), CV_64F);
-    }
-    cv::accumulate(luma, sum_);
-    cv::accumulateSquare(luma, squares_);
-    ++frames_;
-}
-
-double TemporalDeviation::meanOn(const cv::Mat &mask) const
-{
-    if (frames_ == 0) return std::numeric_limits<double>::quiet_NaN();
-    const cv::Mat mean = sum_ / frames_;
-    cv::Mat variance = cv::max(squares_ / frames_ - mean.mul(mean), 0.0), spread;
-    cv::sqrt(variance, spread);
-    return cv::mean(spread, mask)[0];
-}
-
 double deviation(const std::vector<double> &values)
 {
     if (values.size() < 2) return 0;

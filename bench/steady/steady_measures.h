@@ -1,6 +1,6 @@
-// The measures of steadiness over a run of frames, each kept per retouch: the temporal noise
-// of every pixel of a mask, the face's mean luma per frame, and the change of the face
-// between consecutive frames.
+// The measures of steadiness over a run of frames, each kept per retouch, beside the temporal
+// noise of quality::TemporalDeviation: the swing of the face's mean luma per frame, and the
+// change of the face between consecutive frames.
 #pragma once
 
 #include <vector>
@@ -8,17 +8,6 @@
 #include <opencv2/core.hpp>
 
 namespace steady {
-
-// Per pixel the deviation of the luma over the frames, averaged on a mask.
-class TemporalDeviation {
-public:
-    void add(const cv::Mat &luma);
-    double meanOn(const cv::Mat &mask) const;
-
-private:
-    cv::Mat sum_, squares_;
-    int frames_ = 0;
-};
 
 // The deviation of a series over its mean.
 double deviation(const std::vector<double> &values);

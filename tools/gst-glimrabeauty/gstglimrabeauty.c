@@ -77,7 +77,7 @@ static gint *setting_of(GstGlimraBeauty *self, guint id)
     }
 }
 
-static void set_property(GObject *object, guint id, const GValue *value, GParamSpec *spec)
+static void set_property(GObject *object, guint id, const GValue *value, GParamSpec *pspec)
 {
     GstGlimraBeauty *self = GST_GLIMRA_BEAUTY(object);
     GST_OBJECT_LOCK(self);
@@ -94,12 +94,12 @@ static void set_property(GObject *object, guint id, const GValue *value, GParamS
     } else if (id == PROP_DETECT_IN_BACKGROUND) {
         self->detectInBackground = g_value_get_boolean(value);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
     GST_OBJECT_UNLOCK(self);
 }
 
-static void get_property(GObject *object, guint id, GValue *value, GParamSpec *spec)
+static void get_property(GObject *object, guint id, GValue *value, GParamSpec *pspec)
 {
     GstGlimraBeauty *self = GST_GLIMRA_BEAUTY(object);
     GST_OBJECT_LOCK(self);
@@ -109,7 +109,7 @@ static void get_property(GObject *object, guint id, GValue *value, GParamSpec *s
     else if (id == PROP_MODEL_DIR) g_value_set_string(value, self->modelDir);
     else if (id == PROP_LANDMARKS) g_value_set_string(value, self->landmarkModel);
     else if (id == PROP_DETECT_IN_BACKGROUND) g_value_set_boolean(value, self->detectInBackground);
-    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     GST_OBJECT_UNLOCK(self);
 }
 

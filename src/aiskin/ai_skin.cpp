@@ -145,7 +145,11 @@ int AISkin::createImages(const FrameSetup &frame)
 void AISkin::warmResizeScratch()
 {
     std::memset(mSmlImgYuv[0]->data[0], 0, 256 * 256 * 3 / 2);
-    auto widest = [this] { resizeYuv420(mSmlImgYuv[0], mMidImgYuv); };
+    // The scratch grows with the destination's width alone, so two rows of the widest
+    // resize reserve what the whole one would.
+    Image source = *mSmlImgYuv[0], widestRows = *mMidImgYuv;
+    source.height = widestRows.height = 2;
+    auto widest = [&source, &widestRows] { resizeYuv420(&source, &widestRows); };
     widest();
     if (mPool->isRunning()) {
         mPool->submitAndWait(widest, 0);

@@ -87,6 +87,16 @@ void routeParam(BeautyHandle &handle, int32_t key, const ParamData *data)
     }
 }
 
+// Frames come tens of milliseconds apart and a host calls SetParam between them: once a call
+// has queued its last task, the worker sleeps as soon as its queue is empty instead of
+// watching for more work that is not coming.
+void restWorker(BeautyHandle &handle)
+{
+    if (handle.workerPool != nullptr) {
+        handle.workerPool->rest();
+    }
+}
+
 void processFrame(BeautyHandle &handle, ProcParam &param)
 {
     ZELTO_FRAME_TIMES(handle.workerPool->taskTime());
@@ -174,6 +184,7 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
     } catch (...) {
         GLM_LOGE("init failed: out of memory or thread creation failed");
     }
+    restWorker(*handle);
     return kOk;
 }
 
@@ -189,6 +200,7 @@ int32_t zeltoGlimraSetParam(BeautyHandle *handle, int32_t key, const ParamData *
     } catch (...) {
         GLM_LOGE("set param failed, key = %d", key);
     }
+    restWorker(*handle);
     return kOk;
 }
 
@@ -220,6 +232,7 @@ int32_t zeltoGlimraProcess(BeautyHandle *handle, ProcParam *procParam)
     } catch (...) {
         GLM_LOGE("process failed, frame %d", handle->frameCount);
     }
+    restWorker(*handle);
     return kOk;
 }
 

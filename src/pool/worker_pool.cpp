@@ -1,6 +1,7 @@
 #include "pool/worker_pool.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "core/stage_times.h"
@@ -10,7 +11,10 @@ namespace zelto {
 
 namespace {
 
-// Watches until done() or until the time is up; true when done() turned true.
+// Watches until done() or until the time is up; true when done() turned true. Between rounds
+// of hints the watcher yields the processor: when the thread it waits for shares its core
+// (a host that gives the library one core), that thread runs instead of waiting for the
+// watch to end; with a core to itself the yield returns at once.
 template <typename Done>
 bool watch(Done done, int microseconds)
 {
@@ -25,6 +29,7 @@ bool watch(Done done, int microseconds)
         if (std::chrono::steady_clock::now() >= until) {
             return done();
         }
+        std::this_thread::yield();
     }
 }
 

@@ -40,9 +40,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 workdir=${ZELTO_FUZZ_WORKDIR:-build/$preset}
 artifacts="$workdir/artifacts/"
 mkdir -p "$artifacts"
-# Under qemu a program cannot start further arm64 programs (libFuzzer's fork mode does), and
-# qemu keeps some memory for every thread that the library started and joined, so each arm64
-# job is a chain of short runs on the shared corpus; the totals are summed at the end.
+# Each job is a chain of runs of at most five minutes on the shared corpus, each run taking up
+# what the other jobs have added; the totals are summed at the end. Independent runs spend
+# their time fuzzing, where libFuzzer's fork mode spends much of a short run replaying
+# corpus units in each new child. Under qemu a program cannot start further arm64 programs
+# anyway, and qemu keeps some memory for every thread that the library started and joined,
+# which the restarts give back.
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
@@ -57,22 +60,6 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   mkdir -p "$corpus"
   cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
   echo "=== fuzz_$program on $arch for ${seconds}s, $jobs job(s)"
-  if [ "$arch" = x86 ]; then
-    log="$workdir/fuzz_${program}.log"
-    status=0
-    "${run[@]}" "build/$preset/bin/fuzz_$program" -fork="$jobs" -max_total_time="$seconds" \
-      -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" \
-      >"$log" 2>&1 || status=1
-    # Fork mode's progress lines: "#<executions>: cov: ... exec/s <rate> ...".
-    grep -E '^#[0-9]+: cov' "$log" | sed -n '1p;$p'
-    total=$(grep -E '^#[0-9]+: cov' "$log" | tail -1 | sed -E 's/^#([0-9]+):.*/\1/')
-    echo "fuzz_$program: ${total:-0} executions in ${seconds}s on $jobs job(s)"
-    if [ "$status" -ne 0 ]; then
-      grep -E 'ERROR|SUMMARY|runtime error|crash' "$log" | head -20
-      exit 1
-    fi
-    continue
-  fi
   pids=()
   for job in $(seq "$jobs"); do
     log="$workdir/fuzz_${program}_job$job.log"; : >"$log"
@@ -84,7 +71,7 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   total=$(cat "$workdir"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
   echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
   if [ "$status" -ne 0 ]; then
-    grep -E 'ERROR|SUMMARY|runtime error' "$workdir"/fuzz_"${program}"_job*.log | head -20
+    grep -E 'ERROR|SUMMARY|runtime error|crash' "$workdir"/fuzz_"${program}"_job*.log | head -20
     exit 1
   fi
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Line coverage of src/ by fuzz corpora, per folder, with llvm-cov (preset fuzz-coverage: clang
-# source-based coverage, no sanitizer). The corpora run through the replay drivers of
+# Line coverage of src/ by fuzz corpora, per folder, with llvm-cov (clang source-based
+# coverage, no sanitizer). The corpora run through the replay drivers of
 # tests/fuzz, the public functions on the identity runtime and the model configuration parser.
 #
 #   scripts/fuzz-coverage.sh [api corpus] [model_config corpus]
@@ -11,31 +11,38 @@ cd "$(dirname "$0")/.."
 
 api=${1:-tests/fuzz/corpus/api}
 config=${2:-tests/fuzz/corpus/model_config}
-build=build/fuzz-coverage
-cmake --preset fuzz-coverage >/dev/null
-cmake --build "$build" -j "${ZELTO_JOBS:-6}" --target fuzz_api_replay fuzz_model_config_replay >/dev/null
-
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
-LLVM_PROFILE_FILE="$profiles/api.profraw" "$build/bin/fuzz_api_replay" "$api" 2>/dev/null
-LLVM_PROFILE_FILE="$profiles/config.profraw" "$build/bin/fuzz_model_config_replay" "$config" 2>/dev/null
+# The corpora run three times: on the vector kernels on x86 (preset fuzz-coverage, through
+# SIMDe) and on arm64 under qemu (fuzz-coverage-aarch64, where the Arm-only paths run), and
+# on their scalar references (fuzz-coverage-scalar, the build that has no vector code).
+objects=()
+for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
+  build=build/$preset
+  run=(); [ "$preset" = fuzz-coverage-aarch64 ] && run=(qemu-aarch64)
+  cmake --preset "$preset" >/dev/null
+  cmake --build "$build" -j "${ZELTO_JOBS:-6}" --target fuzz_api_replay fuzz_model_config_replay >/dev/null
+  LLVM_PROFILE_FILE="$profiles/$preset-api.profraw" "${run[@]}" "$build/bin/fuzz_api_replay" "$api" 2>/dev/null
+  LLVM_PROFILE_FILE="$profiles/$preset-config.profraw" "${run[@]}" "$build/bin/fuzz_model_config_replay" "$config" 2>/dev/null
+  objects+=(-object "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay")
+done
 llvm-profdata-14 merge -o "$profiles/all.profdata" "$profiles"/*.profraw
 # One line per file of src/ (named from src/): lines and missed lines; summed per folder and
-# over src/.
-llvm-cov-14 report "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay" \
-    -instr-profile="$profiles/all.profdata" "$PWD/src" 2>/dev/null |
+# over src/. ZELTO_COVERAGE_MISSED=1 lists the lines that no input ran instead.
+if [ "${ZELTO_COVERAGE_MISSED:-0}" = 1 ]; then
+  llvm-cov-14 show "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "$PWD/src" 2>/dev/null |
+    awk '/^\/.*:$/ {file = $0} /^ +[0-9]+\| +0\|/ {print file " " $0}'
+  exit 0
+fi
+llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "$PWD/src" 2>/dev/null |
   awk '
     $1 ~ /\.(cpp|h)$/ && NF >= 13 {
       split($1, part, "/"); folder = part[1]
       lines = $8; missed = $9
       total[folder] += lines; covered[folder] += lines - missed
       all += lines; allCovered += lines - missed
-      # The scalar references (*_ref.cpp) run only in the scalar build and in the kernel tests.
-      if ($1 !~ /_ref\.cpp$/) { noRef += lines; noRefCovered += lines - missed }
     }
     END {
       for (f in total) printf "%-8s %5d / %5d lines  %5.1f %%\n", f, covered[f], total[f], 100 * covered[f] / total[f]
       printf "%-8s %5d / %5d lines  %5.1f %%\n", "src", allCovered, all, 100 * allCovered / all
-      printf "%-8s %5d / %5d lines  %5.1f %%  (src without the scalar references *_ref.cpp)\n", "src-ref",
-        noRefCovered, noRef, 100 * noRefCovered / noRef
     }' | sort

@@ -22,8 +22,8 @@ arch=${1:-x86}
 seconds=${2:-60}
 jobs=${3:-1}
 case "$arch" in
-  x86) preset=fuzz; run=() ;;
-  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64) ;;
+  x86) preset=fuzz; run=(); piece=$seconds ;;
+  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64); piece=300 ;;
   *) echo "usage: $0 [x86|aarch64] [seconds] [jobs]" >&2; exit 2 ;;
 esac
 
@@ -40,16 +40,16 @@ export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 workdir=${ZELTO_FUZZ_WORKDIR:-build/$preset}
 artifacts="$workdir/artifacts/"
 mkdir -p "$artifacts"
-# Each job is a chain of runs of at most five minutes on the shared corpus, each run taking up
-# what the other jobs have added; the totals are summed at the end. Independent runs spend
-# their time fuzzing, where libFuzzer's fork mode spends much of a short run replaying
-# corpus units in each new child. Under qemu a program cannot start further arm64 programs
-# anyway, and qemu keeps some memory for every thread that the library started and joined,
-# which the restarts give back.
+# Each job is an independent run on the shared corpus that takes up, as it goes, what the
+# other jobs add; the totals are summed at the end. Independent runs spend their time fuzzing,
+# where libFuzzer's fork mode spends much of its time replaying corpus units in each new
+# child. On arm64 a job is a chain of five-minute runs: under qemu a program cannot start
+# further arm64 programs, and qemu keeps some memory for every thread that the library
+# started and joined, which the restarts give back.
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
-    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt 300 ] && chunk=300
+    local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt "$piece" ] && chunk=$piece
     "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done

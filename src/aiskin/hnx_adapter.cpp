@@ -166,7 +166,12 @@ ModelHandle *createModel(const char *outputNodeName, const char *modelPath,
     hnxNetSetInferenceType(handle->net, settings.inferenceType);
     hnxNetSetThreadsNum(handle->net, 1);
     if (openSession(handle, modelPath, sessionName) == nullptr) return nullptr;
-    return bindTensors(handle, settings.dataType, inputNodeName, outputNodeName);
+    try {
+        return bindTensors(handle, settings.dataType, inputNodeName, outputNodeName);
+    } catch (const std::bad_alloc &) {
+        // Copying a node name ran out of memory: the tensors made so far go with the handle.
+        return failCreate(handle, "Fail to bind the tensors, out of memory!");
+    }
 }
 
 int32_t releaseModel(ModelHandle **handleSlot) {

@@ -183,6 +183,9 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
         handle->initialised = true;
     } catch (...) {
         GLM_LOGE("init failed: out of memory or thread creation failed");
+        // What the modules made before the failure is released, so the handle is as after
+        // Uninit and the next Init does not allocate over it.
+        uninitHandle(*handle);
     }
     restWorker(*handle);
     return kOk;

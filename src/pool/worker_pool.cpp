@@ -52,7 +52,15 @@ void WorkerPool::start()
     }
     running_ = true;
     runningFlag_.store(true);
-    worker_ = std::thread(&WorkerPool::workerLoop, this);
+    try {
+        worker_ = std::thread(&WorkerPool::workerLoop, this);
+    } catch (...) {
+        // No thread (out of memory or of threads): the pool stays stopped, so that nobody
+        // waits for a worker that does not exist and the next start tries again.
+        running_ = false;
+        runningFlag_.store(false);
+        throw;
+    }
 }
 
 bool WorkerPool::isRunning() const

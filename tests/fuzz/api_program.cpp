@@ -14,10 +14,14 @@
 
 #include "byte_reader.h"
 #include "host_buffer.h"
+#include "support/alloc_fault.h"
+#include "support/identity_hnx.h"
 #include "zelto_glimra.h"
 
 namespace zelto::fuzz {
 namespace {
+
+using zelto::test::AllocationFailureScope;
 
 // Largest buffer the harness hands over for one record; claims above it are not sent.
 constexpr size_t kMaxBuffer = size_t{16} << 20;
@@ -161,7 +165,7 @@ int32_t count(ByteReader &in, int32_t usual)
     const uint8_t mode = in.u8();
     if (mode < 96) return usual;
     if (mode < 240) return mode % 7 - 1;
-    const int32_t edges[] = {INT_MIN, -100, 100, 1000, 0, 64, 200};
+    const int32_t edges[] = {INT_MIN, -100, 100, 1000, 0, 64, 200, 26};  // 26: the short outline
     return pick(edges, mode);
 }
 
@@ -176,7 +180,11 @@ size_t claimed(int64_t a, int64_t b, int64_t elementBytes)
 class Host {
 public:
     explicit Host(ByteReader &in) : in_(in) {}
-    ~Host() { destroy(); }
+    ~Host()
+    {
+        destroy();
+        zelto::test::identity::failRuntimeCall(0);  // a failure not reached stays in this input
+    }
 
     void run()
     {
@@ -195,24 +203,36 @@ private:
     void create()
     {
         destroy();
+        AllocationFailureScope faults(faults_);
         handle_ = zeltoGlimraCreate();
     }
 
     void destroy()
     {
         if (handle_ == nullptr) return;
-        zeltoGlimraUninit(handle_);
+        {
+            AllocationFailureScope faults(faults_);
+            zeltoGlimraUninit(handle_);
+        }
         zeltoGlimraDestroy(handle_);
         handle_ = nullptr;
         masks_.clear();  // a queued mask task may read the pixels until the worker is gone
     }
 
+    // Mostly an Uninit or a Destroy; rarely a failure for what follows: the next library call
+    // runs out of memory at its n-th allocation (and, half the time, at every one after it),
+    // or the n-th call of the inference runtime from now fails.
     void uninitOrDestroy()
     {
         const uint8_t how = in_.u8();
         if (how >= 252) {
             missingArguments();
+        } else if (how >= 248) {
+            faults_ = {true, 1u + in_.u16() % 2048u, (how & 1) != 0};
+        } else if (how >= 244) {
+            zelto::test::identity::failRuntimeCall(1 + in_.u8());
         } else if (how & 1) {
+            AllocationFailureScope faults(faults_);
             if (handle_ != nullptr) zeltoGlimraUninit(handle_);
         } else {
             destroy();
@@ -283,7 +303,10 @@ private:
             return d == nullptr ? std::string() : std::string(d);
         }();
         param.modelDir = dir.empty() ? nullptr : dir.c_str();
-        zeltoGlimraInit(handle_, &param);
+        {
+            AllocationFailureScope faults(faults_);
+            zeltoGlimraInit(handle_, &param);
+        }
         init_ = param;
     }
 
@@ -305,6 +328,7 @@ private:
         } else {
             data.value = value(in_);
         }
+        AllocationFailureScope faults(faults_);
         zeltoGlimraSetParam(handle_, key, &data);
     }
 
@@ -580,6 +604,7 @@ private:
         // Mostly one frame; some calls repeat it, for the state that frames leave behind.
         const uint8_t repeat = in_.u8();
         const int frames = repeat < 192 ? 1 : 1 + repeat % 3;
+        AllocationFailureScope faults(faults_);
         for (int i = 0; i < frames; ++i) {
             zeltoGlimraProcess(handle_, &param);
         }
@@ -589,6 +614,7 @@ private:
     BeautyHandle *handle_ = nullptr;
     InitParam init_{};
     std::vector<std::unique_ptr<HostBuffer>> masks_;
+    AllocationFailureScope::Request faults_;
 };
 
 }  // namespace

@@ -74,8 +74,13 @@ def count_usual():
     return u8(0)
 
 
+COUNT_EDGES = [-2**31, -100, 100, 1000, 0, 64, 200, 26]
+
+
 def count(n):
-    """A count of -1..5 from the middle range of the count reader."""
+    """A count of -1..5 from the middle range of the count reader, or one of its edge values."""
+    if n in COUNT_EDGES and not -1 <= n <= 5:
+        return u8(next(mode for mode in range(240, 256) if COUNT_EDGES[mode % 8] == n))
     assert -1 <= n <= 5
     for mode in range(96, 240):
         if mode % 7 - 1 == n:
@@ -92,12 +97,13 @@ CONTIGUOUS = 8
 
 
 def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, frames=1, seed=5,
-            rects=None, turns=0, chroma=(CHROMA_EQUAL, 0)):
+            rects=None, turns=0, chroma=(CHROMA_EQUAL, 0), points=None):
     """rects: (left, top, side) per face; by default faces along the diagonal."""
     out = u8(3) + u32(seed) + u8(0) + u8(planes) + u8(chroma[0]) + u8(chroma[1])
     out += u8(faces - 1) + count_usual()          # faceNum = 1 + (byte % 3)
     out += count_usual() if outline_faces is None else count(outline_faces)
-    out += count_usual() + count_usual()          # 103 points, 103 confidences per face
+    out += count_usual() if points is None else count(points)  # 103 points per face by default
+    out += count_usual()                          # as many confidences
     out += count_usual() if poses is None else count(poses)
     out += u8(0) + u8(0)                          # no null arrays; points around the rectangles
     if rects is None:
@@ -128,9 +134,33 @@ def missing_arguments():
     return u8(4) + u8(252)
 
 
+def fail_allocation(nth, persist=False):
+    """The next library call's nth allocation fails (with persist, every one after it too)."""
+    assert 1 <= nth <= 2048
+    return u8(4) + u8(249 if persist else 248) + u16(nth - 1)
+
+
+def fail_runtime_call(nth):
+    """The nth inference runtime call from here fails."""
+    assert 1 <= nth <= 256
+    return u8(4) + u8(244) + u8(nth - 1)
+
+
 def default_config():
     with open(os.path.join(HERE, '..', '..', 'models', 'default', 'RondoConfig.json'), 'rb') as f:
         return f.read()
+
+
+def float_device_config():
+    """The default configuration on device code 4, which exchanges single-precision values."""
+    return default_config().replace(b'"device": 0', b'"device": 4')
+
+
+SOFTEN_AND_COLOUR = (set_value(0x101, 1) + set_value(0x102, 70) + set_value(0x201, 1) + set_value(0x202, 70))
+
+
+def network_frame(frames=1):
+    return process(320, 256, rects=[(100, 60, 128)], frames=frames)
 
 
 SEEDS = {
@@ -175,6 +205,21 @@ SEEDS = {
     # Dumps switched on (per frame, then as video): Init dumps the mask template.
     'dump_switches': create() + init(64, 64, level=0x40 + 1) + process(64, 64) + init(64, 64, level=0xC0 + 3)
     + process(64, 64) + destroy(),
+    # Out of memory at a few points of Init, of a frame, of SetParam and of Uninit; the
+    # fuzzer moves the points from here.
+    'allocation_failures': create() + b''.join(fail_allocation(n, n % 2 == 1) + init(320, 256) for n in (3, 40, 90, 200))
+    + init(320, 256) + SOFTEN_AND_COLOUR + b''.join(fail_allocation(n) + network_frame() for n in (1, 5, 30))
+    + fail_allocation(2, True) + network_frame(2) + fail_allocation(1) + set_mask(0x801, 8, 8)
+    + fail_allocation(1) + set_table(0x205, 39304) + network_frame() + fail_allocation(4) + uninit() + destroy(),
+    # Runtime calls failing in Init and in frames.
+    'network_runtime_failures': create() + b''.join(fail_runtime_call(n) + init(320, 256) for n in (1, 9, 16, 25))
+    + init(320, 256) + SOFTEN_AND_COLOUR + b''.join(fail_runtime_call(n) + network_frame(2) for n in (1, 3, 5)) + destroy(),
+    # Outlines of 26 points, the short landmark set.
+    'network_26_point_outline': create() + init(320, 256) + SOFTEN_AND_COLOUR
+    + process(320, 256, rects=[(100, 60, 128)], points=26, frames=2) + destroy(),
+    # Device code 4: values to and from the network instead of bytes.
+    'network_float_device': create() + init(320, 256, model=3, config=float_device_config()) + SOFTEN_AND_COLOUR
+    + network_frame(2) + destroy(),
     'temperature_sets': create() + set_temperatures(3, 17, 17) + set_temperatures(1, 4, 2, pad=0)
     + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }
@@ -186,6 +231,9 @@ REGRESSIONS = {
     + set_value(0x201, 1) + set_value(0x202, 70)
     + process(178, 480, rects=[(20, 100, 140)], chroma=(CHROMA_BELOW, 14))
     + process(178, 480, rects=[(20, 100, 140)], planes=2, chroma=(CHROMA_BELOW, 14)) + destroy(),
+    # The worker's thread could not be made (the second allocation of Init): the pool counted
+    # as running without a worker, and the next Init waited forever for it.
+    'init_without_worker_thread': create() + fail_allocation(2) + init(64, 64) + init(64, 64) + destroy(),
     # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
     'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
     + destroy(),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pool/worker_pool.h"
+#include "support/alloc_fault.h"
 #include "support/api_fixture.h"
 
 using zelto::WorkerPool;
@@ -218,3 +219,21 @@ TEST(WorkerPool, ATaskMaySubmitAnother)
 }
 
 }  // namespace
+
+// A start whose thread cannot be made throws and leaves the pool stopped (a pool that counted
+// as running without a worker would let the next barrier wait forever); the next start makes
+// the thread.
+TEST(WorkerPool, AStartWithoutMemoryForTheThreadLeavesThePoolStopped)
+{
+    WorkerPool pool("test");
+    zelto::test::armAllocationFailure(1, true);
+    EXPECT_THROW(pool.start(), std::bad_alloc);
+    zelto::test::disarmAllocationFailure();
+    EXPECT_FALSE(pool.isRunning());
+
+    pool.start();
+    ASSERT_TRUE(pool.isRunning());
+    bool ran = false;
+    EXPECT_TRUE(pool.submitAndWait([&ran] { ran = true; }, 5000));
+    EXPECT_TRUE(ran);
+}

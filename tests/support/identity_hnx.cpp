@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "onnx_shape.h"
@@ -99,6 +100,20 @@ std::atomic<long> gRuns{0};
 
 long runCount() { return gRuns.load(); }
 
+namespace {
+std::atomic<long> gCallsBeforeFailure{0};
+}  // namespace
+
+void failRuntimeCall(long nth) { gCallsBeforeFailure.store(nth > 0 ? nth : 0); }
+
+bool injectedFailure()
+{
+    long left = gCallsBeforeFailure.load();
+    while (left > 0 && !gCallsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
+
 int32_t hnxSessionRun(HnxSession *s)
 {
     gRuns.fetch_add(1);
@@ -150,11 +165,15 @@ public:
         storage.assign(bytes, 0);
         return storage;
     }
-    void give(std::vector<uint8_t> &&storage)
+    // Out of memory for the shelf's entry, the storage is simply freed.
+    void give(std::vector<uint8_t> &&storage) noexcept
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!storage.empty() && shelf_.count(storage.size()) < kPerSize) {
-            shelf_.emplace(storage.size(), std::move(storage));
+            try {
+                shelf_.emplace(storage.size(), std::move(storage));
+            } catch (const std::bad_alloc &) {
+            }
         }
     }
 
@@ -174,12 +193,12 @@ StorageShelf &storageShelf()
 HnxTensor *hnxTensorCreate(uint32_t b, uint32_t h, uint32_t w, uint32_t c, int32_t, int32_t type, int32_t)
 {
     if (type != HNX_DATA_UINT8 && type != HNX_DATA_FLOAT32) return nullptr;
-    auto *t = new HnxTensor();
+    auto t = std::make_unique<HnxTensor>();
     const uint32_t dims[4] = {b, h, w, c};
     std::copy(dims, dims + 4, t->dims);
     t->dataType = type;
     t->storage = storageShelf().take(t->count() * t->elementBytes());
-    return t;
+    return t.release();
 }
 
 void hnxTensorDestroy(HnxTensor *t)

@@ -48,4 +48,10 @@ ZELTO_HNX_FUNCTIONS(ZELTO_HNX_DECLARE)
 
 // Number of network runs so far, so a test can tell that the retouch reached the network.
 long runCount();
+
+// The n-th call of a runtime function that reports success or failure, counted from now,
+// fails (n >= 1; 0 clears a pending failure). Only that call fails.
+void failRuntimeCall(long nth);
+// Counts one such call; true when it is the one to fail.
+bool injectedFailure();
 }  // namespace zelto::test::identity

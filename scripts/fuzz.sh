@@ -40,6 +40,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 workdir=${ZELTO_FUZZ_WORKDIR:-build/$preset}
 artifacts="$workdir/artifacts/"
 mkdir -p "$artifacts"
+# Coverage is of edges without hit counts (-use_counters=0): with counts, every new trip count
+# of a pixel loop made a new corpus unit, the corpus grew thirty-fold in 45 minutes, and the
+# jobs spent most of their time replaying it.
 # Each job is an independent run on the shared corpus that takes up, as it goes, what the
 # other jobs add; the totals are summed at the end. Independent runs spend their time fuzzing,
 # where libFuzzer's fork mode spends much of its time replaying corpus units in each new
@@ -51,7 +54,7 @@ fuzz_chain() {
   while [ "$(date +%s)" -lt "$end" ]; do
     local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt "$piece" ] && chunk=$piece
     "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
-      -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
+      -use_counters=0 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done
 }
 

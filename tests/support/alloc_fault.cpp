@@ -20,6 +20,7 @@ namespace {
 thread_local uint32_t tCountdown = 0;
 thread_local bool tPersist = false;
 thread_local bool tFailing = false;
+thread_local bool tFailed = false;
 
 // True when this allocation is to fail.
 bool failNow()
@@ -28,6 +29,7 @@ bool failNow()
     if (tCountdown == 0) return false;
     if (--tCountdown > 0) return false;
     tFailing = tPersist;
+    tFailed = true;
     return true;
 }
 
@@ -54,12 +56,14 @@ void armAllocationFailure(uint32_t nth, bool persist)
     tCountdown = nth == 0 ? 1 : nth;
     tPersist = persist;
     tFailing = false;
+    tFailed = false;
 }
 
-void disarmAllocationFailure()
+bool disarmAllocationFailure()
 {
     tCountdown = 0;
     tFailing = false;
+    return tFailed;
 }
 
 }  // namespace zelto::test

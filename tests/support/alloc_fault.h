@@ -13,7 +13,8 @@
 namespace zelto::test {
 
 void armAllocationFailure(uint32_t nth, bool persist);
-void disarmAllocationFailure();
+// Ends the armed failure; true when it happened (the thread made at least n allocations).
+bool disarmAllocationFailure();
 
 // Arms a failure for its lifetime if one was asked for, and clears the request.
 class AllocationFailureScope {

@@ -1,5 +1,8 @@
 #include "support/alloc_fault.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -16,20 +19,24 @@ void *__real_aligned_alloc(size_t alignment, size_t size);
 namespace zelto::test {
 namespace {
 
-// Allocations left before the failing one (0: not armed on this thread).
-thread_local uint32_t tCountdown = 0;
-thread_local bool tPersist = false;
-thread_local bool tFailing = false;
-thread_local bool tFailed = false;
+// The armed failure: the thread it is armed on (other threads never see it), the allocations
+// left before the failing one, whether every later one fails too.
+std::atomic<bool> gArmed{false};
+pthread_t gThread{};
+uint32_t gCountdown = 0;
+bool gPersist = false;
+bool gFailing = false;
+bool gFailed = false;
 
 // True when this allocation is to fail.
 bool failNow()
 {
-    if (tFailing) return true;
-    if (tCountdown == 0) return false;
-    if (--tCountdown > 0) return false;
-    tFailing = tPersist;
-    tFailed = true;
+    if (!gArmed.load(std::memory_order_acquire) || !pthread_equal(pthread_self(), gThread)) return false;
+    if (gFailing) return true;
+    if (gCountdown == 0) return false;
+    if (--gCountdown > 0) return false;
+    gFailing = gPersist;
+    gFailed = true;
     return true;
 }
 
@@ -53,17 +60,19 @@ void *allocateAligned(std::size_t size, std::align_val_t align)
 
 void armAllocationFailure(uint32_t nth, bool persist)
 {
-    tCountdown = nth == 0 ? 1 : nth;
-    tPersist = persist;
-    tFailing = false;
-    tFailed = false;
+    gArmed.store(false, std::memory_order_release);
+    gThread = pthread_self();
+    gCountdown = nth == 0 ? 1 : nth;
+    gPersist = persist;
+    gFailing = false;
+    gFailed = false;
+    gArmed.store(true, std::memory_order_release);
 }
 
 bool disarmAllocationFailure()
 {
-    tCountdown = 0;
-    tFailing = false;
-    return tFailed;
+    gArmed.store(false, std::memory_order_release);
+    return gFailed;
 }
 
 }  // namespace zelto::test

@@ -211,6 +211,14 @@ SEEDS = {
     + init(320, 256) + SOFTEN_AND_COLOUR + b''.join(fail_allocation(n) + network_frame() for n in (1, 5, 30))
     + fail_allocation(2, True) + network_frame(2) + fail_allocation(1) + set_mask(0x801, 8, 8)
     + fail_allocation(1) + set_table(0x205, 39304) + network_frame() + fail_allocation(4) + uninit() + destroy(),
+    # Out of memory from then on: in Create, at points of Init, in SetParam with a table, a
+    # mask and a value, in first frames with colour on.
+    'out_of_memory_from_then_on': fail_allocation(1, True) + create() + create()
+    + b''.join(fail_allocation(n, True) + init(320, 256) for n in (10, 50, 100)) + init(320, 256)
+    + fail_allocation(1, True) + set_table(0x205, 39304) + fail_allocation(2, True) + set_table(0x207, 78608)
+    + fail_allocation(1, True) + set_mask(0x802, 16, 10) + fail_allocation(1, True) + set_value(0x102, 80)
+    + SOFTEN_AND_COLOUR + b''.join(fail_allocation(n, True) + network_frame() for n in (1, 8, 20))
+    + network_frame() + destroy(),
     # Runtime calls failing in Init and in frames.
     'network_runtime_failures': create() + b''.join(fail_runtime_call(n) + init(320, 256) for n in (1, 9, 16, 25))
     + init(320, 256) + SOFTEN_AND_COLOUR + b''.join(fail_runtime_call(n) + network_frame(2) for n in (1, 3, 5)) + destroy(),

@@ -163,6 +163,10 @@ def network_frame(frames=1):
     return process(320, 256, rects=[(100, 60, 128)], frames=frames)
 
 
+def three_face_frame():
+    return process(320, 256, faces=3, rects=[(10, 20, 90), (110, 60, 100), (220, 120, 96)])
+
+
 SEEDS = {
     'one_face_soften_colour': create() + init(64, 48) + set_value(0x101, 1) + set_value(0x102, 70)
     + set_value(0x201, 1) + set_value(0x202, 50) + set_value(0x203, 50) + process(64, 48, frames=3)
@@ -232,6 +236,34 @@ SEEDS = {
     + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }
 
+MAX_CALLS = 64  # calls that the harness runs of one input
+
+
+def sweep(name, head, head_calls, steps, step_calls):
+    """Seeds name_1, name_2, ... that each run head and then as many of the steps as fit in
+    one input, and destroy the handle."""
+    per_seed = (MAX_CALLS - head_calls - 1) // step_calls
+    chunks = [steps[i:i + per_seed] for i in range(0, len(steps), per_seed)]
+    return {f'{name}_{k + 1}': head + b''.join(chunk) + destroy() for k, chunk in enumerate(chunks)}
+
+
+FLOAT_INIT = init(320, 256, model=3, config=float_device_config())
+# Every allocation of Init fails in turn; every allocation of a first frame (one face, three
+# faces; colour on with both host masks); every runtime call of Init and of a frame, on byte
+# and on single-precision exchange.
+SWEEPS = {
+    **sweep('init_out_of_memory_sweep', create(), 1, [fail_allocation(n) + init(320, 256) for n in range(1, 111)], 2),
+    **sweep('frame_out_of_memory_sweep', create() + SOFTEN_AND_COLOUR + set_mask(0x801, 40, 32)
+            + set_mask(0x802, 40, 32), 7,
+            [init(320, 256) + fail_allocation(n) + frame for frame in (network_frame(), three_face_frame())
+             for n in range(1, 41)], 3),
+    **sweep('runtime_failure_sweep', create(), 1,
+            [fail_runtime_call(n) + start for start in (init(320, 256), FLOAT_INIT) for n in range(1, 31)], 2),
+    **sweep('frame_runtime_failure_sweep', create() + SOFTEN_AND_COLOUR, 5,
+            [start + fail_runtime_call(n) + frame for start in (init(320, 256), FLOAT_INIT)
+             for frame, calls in ((network_frame(), 20), (three_face_frame(), 44)) for n in range(1, calls + 1)], 3),
+}
+
 REGRESSIONS = {
     # 178 x 480, luma stride 242, chroma stride 192, one face, soften and colour on: the YUV
     # resize addressed the chroma rows with the luma stride and read past the chroma plane.
@@ -256,6 +288,6 @@ def write(folder, programs):
 
 
 if __name__ == '__main__':
-    write(os.path.join(HERE, 'corpus', 'api'), SEEDS)
+    write(os.path.join(HERE, 'corpus', 'api'), {**SEEDS, **SWEEPS})
     write(os.path.join(HERE, 'regressions', 'api'), REGRESSIONS)
     sys.exit(0)

@@ -6,10 +6,13 @@
 #   scripts/fuzz-coverage.sh [api corpus] [model_config corpus]
 #
 # Defaults: the committed corpora, tests/fuzz/corpus/api and tests/fuzz/corpus/model_config.
+# The api inputs also include the failure sweeps and the regression inputs of tests/fuzz
+# (ZELTO_COVERAGE_CORPUS_ONLY=1 leaves them out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-api=${1:-tests/fuzz/corpus/api}
+api=("${1:-tests/fuzz/corpus/api}")
+[ "${ZELTO_COVERAGE_CORPUS_ONLY:-0}" = 1 ] || api+=(tests/fuzz/sweeps/api tests/fuzz/regressions/api)
 config=${2:-tests/fuzz/corpus/model_config}
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
@@ -22,7 +25,7 @@ for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
   run=(); [ "$preset" = fuzz-coverage-aarch64 ] && run=(qemu-aarch64)
   cmake --preset "$preset" >/dev/null
   cmake --build "$build" -j "${ZELTO_JOBS:-6}" --target fuzz_api_replay fuzz_model_config_replay >/dev/null
-  LLVM_PROFILE_FILE="$profiles/$preset-api.profraw" "${run[@]}" "$build/bin/fuzz_api_replay" "$api" 2>/dev/null
+  LLVM_PROFILE_FILE="$profiles/$preset-api.profraw" "${run[@]}" "$build/bin/fuzz_api_replay" "${api[@]}" 2>/dev/null
   LLVM_PROFILE_FILE="$profiles/$preset-config.profraw" "${run[@]}" "$build/bin/fuzz_model_config_replay" "$config" 2>/dev/null
   objects+=(-object "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay")
 done

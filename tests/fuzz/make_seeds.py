@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of fuzz_api (corpus/api) and its regression inputs (regressions/api).
+"""Writes the seed corpus of fuzz_api (corpus/api), its failure sweeps (sweeps/api) and its
+regression inputs (regressions/api).
 
 Each seed is a short program in the byte form that api_program.cpp decodes: one byte picks
 the call, the bytes after it its arguments (see the readers of api_program.cpp).
@@ -250,7 +251,8 @@ def sweep(name, head, head_calls, steps, step_calls):
 FLOAT_INIT = init(320, 256, model=3, config=float_device_config())
 # Every allocation of Init fails in turn; every allocation of a first frame (one face, three
 # faces; colour on with both host masks); every runtime call of Init and of a frame, on byte
-# and on single-precision exchange.
+# and on single-precision exchange. These run in every build and count in the coverage, but
+# they do not seed the fuzzer: they are long and slow, and their mutations would be too.
 SWEEPS = {
     **sweep('init_out_of_memory_sweep', create(), 1, [fail_allocation(n) + init(320, 256) for n in range(1, 111)], 2),
     **sweep('frame_out_of_memory_sweep', create() + SOFTEN_AND_COLOUR + set_mask(0x801, 40, 32)
@@ -288,6 +290,7 @@ def write(folder, programs):
 
 
 if __name__ == '__main__':
-    write(os.path.join(HERE, 'corpus', 'api'), {**SEEDS, **SWEEPS})
+    write(os.path.join(HERE, 'corpus', 'api'), SEEDS)
+    write(os.path.join(HERE, 'sweeps', 'api'), SWEEPS)
     write(os.path.join(HERE, 'regressions', 'api'), REGRESSIONS)
     sys.exit(0)

@@ -207,10 +207,11 @@ private:
         handle_ = zeltoGlimraCreate();
     }
 
-    void destroy()
+    // Uninit then Destroy, or Destroy alone (which must release what Init made).
+    void destroy(bool uninitFirst = true)
     {
         if (handle_ == nullptr) return;
-        {
+        if (uninitFirst) {
             AllocationFailureScope faults(faults_);
             zeltoGlimraUninit(handle_);
         }
@@ -219,9 +220,9 @@ private:
         masks_.clear();  // a queued mask task may read the pixels until the worker is gone
     }
 
-    // Mostly an Uninit or a Destroy; rarely a failure for what follows: the next library call
-    // runs out of memory at its n-th allocation (and, half the time, at every one after it),
-    // or the n-th call of the inference runtime from now fails.
+    // Mostly an Uninit or a Destroy (after an Uninit or alone); rarely a failure for what
+    // follows: the next library call runs out of memory at its n-th allocation (and, half the
+    // time, at every one after it), or the n-th call of the inference runtime from now fails.
     void uninitOrDestroy()
     {
         const uint8_t how = in_.u8();
@@ -235,7 +236,7 @@ private:
             AllocationFailureScope faults(faults_);
             if (handle_ != nullptr) zeltoGlimraUninit(handle_);
         } else {
-            destroy();
+            destroy((how & 2) == 0);
         }
     }
 

@@ -131,6 +131,11 @@ def destroy():
     return u8(4) + u8(0)
 
 
+def destroy_alone():
+    """Destroy without an Uninit before it."""
+    return u8(4) + u8(2)
+
+
 def missing_arguments():
     return u8(4) + u8(252)
 
@@ -233,6 +238,7 @@ SEEDS = {
     # Device code 4: values to and from the network instead of bytes.
     'network_float_device': create() + init(320, 256, model=3, config=float_device_config()) + SOFTEN_AND_COLOUR
     + network_frame(2) + destroy(),
+    'destroy_without_uninit': create() + init(320, 256) + SOFTEN_AND_COLOUR + network_frame() + destroy_alone(),
     'temperature_sets': create() + set_temperatures(3, 17, 17) + set_temperatures(1, 4, 2, pad=0)
     + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }

@@ -527,7 +527,11 @@ private:
         holders.emplace_back();
         info.pFaceRects = (nulls & 1) ? nullptr : array(holders.back(), faces, rects);
         std::vector<int32_t> rolls(faces);
-        for (int32_t &roll : rolls) roll = static_cast<int32_t>(filler.next() % 361) - 180;
+        // Mostly -180..180 degrees; one roll in sixteen is any int32, as a detector may give.
+        for (int32_t &roll : rolls) {
+            const uint32_t r = filler.next();
+            roll = (r >> 28) == 0xF ? static_cast<int32_t>(r * 2654435761u) : static_cast<int32_t>(r % 361) - 180;
+        }
         holders.emplace_back();
         info.pRolls = (nulls & 2) ? nullptr : array(holders.back(), faces, rolls);
 

@@ -30,22 +30,33 @@ for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
   objects+=(-object "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay")
 done
 llvm-profdata-14 merge -o "$profiles/all.profdata" "$profiles"/*.profraw
-# One line per file of src/ (named from src/): lines and missed lines; summed per folder and
-# over src/. ZELTO_COVERAGE_MISSED=1 lists the lines that no input ran instead.
+# ZELTO_COVERAGE_MISSED=1 lists the lines of src/ that no input ran, instead of the sums.
 if [ "${ZELTO_COVERAGE_MISSED:-0}" = 1 ]; then
   llvm-cov-14 show "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "$PWD/src" 2>/dev/null |
     awk '/^\/.*:$/ {file = $0} /^ +[0-9]+\| +0\|/ {print file " " $0}'
   exit 0
 fi
-llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "$PWD/src" 2>/dev/null |
-  awk '
-    $1 ~ /\.(cpp|h)$/ && NF >= 13 {
-      split($1, part, "/"); folder = part[1]
-      lines = $8; missed = $9
-      total[folder] += lines; covered[folder] += lines - missed
-      all += lines; allCovered += lines - missed
-    }
-    END {
-      for (f in total) printf "%-8s %5d / %5d lines  %5.1f %%\n", f, covered[f], total[f], 100 * covered[f] / total[f]
-      printf "%-8s %5d / %5d lines  %5.1f %%\n", "src", allCovered, all, 100 * allCovered / all
-    }' | sort
+# Lines and missed lines per file of src/, summed per folder and over src/ (folders with
+# ZELTO_FOLDERS=1, else the src/ line alone), for the objects and profile given.
+summary() {
+  local profile=$1; shift
+  llvm-cov-14 report "$@" -instr-profile="$profile" "$PWD/src" 2>/dev/null |
+    awk -v folders="$ZELTO_FOLDERS" -v name="$NAME" '
+      $1 ~ /\.(cpp|h)$/ && NF >= 13 {
+        split($1, part, "/"); folder = part[1]
+        lines = $8; missed = $9
+        total[folder] += lines; covered[folder] += lines - missed
+        all += lines; allCovered += lines - missed
+      }
+      END {
+        if (folders) for (f in total) printf "%-8s %5d / %5d lines  %5.1f %%\n", f, covered[f], total[f], 100 * covered[f] / total[f]
+        printf "%-8s %5d / %5d lines  %5.1f %%\n", name, allCovered, all, 100 * allCovered / all
+      }' | sort
+}
+ZELTO_FOLDERS=1 NAME=src summary "$profiles/all.profdata" "${objects[@]:1}"
+# The same over each build alone (the scalar build has no vector lines, so its total differs).
+for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
+  llvm-profdata-14 merge -o "$profiles/$preset.profdata" "$profiles/$preset"-*.profraw
+  ZELTO_FOLDERS= NAME="src, $preset alone:" summary "$profiles/$preset.profdata" \
+    "build/$preset/bin/fuzz_api_replay" -object "build/$preset/bin/fuzz_model_config_replay"
+done

@@ -23,7 +23,7 @@ seconds=${2:-60}
 jobs=${3:-1}
 case "$arch" in
   x86) preset=fuzz; run=(); piece=$seconds ;;
-  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64); piece=300 ;;
+  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64); piece=120 ;;
   *) echo "usage: $0 [x86|aarch64] [seconds] [jobs]" >&2; exit 2 ;;
 esac
 
@@ -46,9 +46,11 @@ mkdir -p "$artifacts"
 # Each job is an independent run on the shared corpus that takes up, as it goes, what the
 # other jobs add; the totals are summed at the end. Independent runs spend their time fuzzing,
 # where libFuzzer's fork mode spends much of its time replaying corpus units in each new
-# child. On arm64 a job is a chain of five-minute runs: under qemu a program cannot start
+# child. On arm64 a job is a chain of two-minute runs: under qemu a program cannot start
 # further arm64 programs, and qemu keeps some memory for every thread that the library
-# started and joined, which the restarts give back.
+# started and joined (each Init starts one), which the restarts give back. At 80 executions
+# a second that memory passed the 4 GB limit within five minutes. Each restart replays the
+# corpus, so merge a grown corpus before a long arm64 run.
 fuzz_chain() {
   local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do

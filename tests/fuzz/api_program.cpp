@@ -14,6 +14,7 @@
 
 #include "byte_reader.h"
 #include "host_buffer.h"
+#include "mask/mask_data.h"
 #include "support/alloc_fault.h"
 #include "support/identity_hnx.h"
 #include "zelto_glimra.h"
@@ -112,13 +113,17 @@ const ModelDirs &modelDirs()
     return dirs;
 }
 
-// A side length: mostly up to 256 (big frames cost page faults and unmapping under
-// AddressSanitizer), a few up to 1024, sometimes an edge value.
+// A small offset, up to about 2 % of a face's side either way.
+int64_t jitter(Filler &filler, int64_t side) { return static_cast<int64_t>(filler.next() % (side / 25 + 1)) - side / 50; }
+
+// A side length: mostly up to 256, one in 32 up to 1024, sometimes an edge value. A frame's
+// cost grows with its area: with one side in 11 up to 1024, as before, the large frames took
+// most of a run's time.
 int32_t side(ByteReader &in)
 {
     const uint8_t mode = in.u8();
     const uint16_t raw = in.u16();
-    if (mode < 232) return raw % 257;
+    if (mode < 244) return raw % 257;
     if (mode < 252) return raw % 1025;
     return pick(kEdgeSides, raw);
 }
@@ -473,10 +478,13 @@ private:
         const uint8_t mode = in_.u8();
         const int32_t w = std::max(init_.width, 1);
         const int32_t h = std::max(init_.height, 1);
+        // Mostly inside the frame; three in four of these at most half its smaller side (the
+        // write-back's cost grows with a face's area), the others up to the whole of it.
         if (mode < 200) {
             const int32_t left = static_cast<int32_t>(in_.u16() % w);
             const int32_t top = static_cast<int32_t>(in_.u16() % h);
-            const int32_t size = 1 + static_cast<int32_t>(in_.u16() % std::max(std::min(w, h), 1));
+            const int32_t largest = mode < 150 ? std::min(w, h) / 2 : std::min(w, h);
+            const int32_t size = 1 + static_cast<int32_t>(in_.u16() % std::max(largest, 1));
             return {left, top, plus(left, size - 1), plus(top, size - 1)};
         }
         if (mode < 230) {
@@ -487,13 +495,22 @@ private:
                 static_cast<int32_t>(filler.next()), static_cast<int32_t>(filler.next())};
     }
 
-    // Outline points of one face: around its rectangle, or anywhere, or far outside.
+    // Outline points of one face: the mask template's landmarks fitted to its rectangle and
+    // moved a little, as a detector gives them; or anywhere in its rectangle, anywhere, or far
+    // outside. Points anywhere in the rectangle make triangles that overlap and each cover
+    // much of the face, so the warp costs many times a real face's: they are the rarer kind.
     void outlinePoints(std::vector<int32_t> &points, size_t pairs, const FaceRect &box, uint8_t mode, Filler &filler)
     {
         const int64_t width = std::max<int64_t>(int64_t{box.right} - box.left + 1, 1);
         const int64_t height = std::max<int64_t>(int64_t{box.bottom} - box.top + 1, 1);
         for (size_t i = 0; i < pairs; ++i) {
-            if (mode < 200) {
+            if (mode < 128) {
+                const uint8_t *landmark = kTemplateLandmarks[i % kLandmarkCount];
+                const int64_t x = box.left + landmark[0] * width / kTemplateWidth + jitter(filler, width);
+                const int64_t y = box.top + landmark[1] * height / kTemplateHeight + jitter(filler, height);
+                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(x, INT_MIN, INT_MAX)));
+                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(y, INT_MIN, INT_MAX)));
+            } else if (mode < 200) {
                 const int64_t x = box.left + static_cast<int64_t>(filler.next() % 1000) * width / 1000;
                 const int64_t y = box.top + static_cast<int64_t>(filler.next() % 1000) * height / 1000;
                 points.push_back(static_cast<int32_t>(std::clamp<int64_t>(x, INT_MIN, INT_MAX)));

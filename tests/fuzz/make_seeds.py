@@ -23,9 +23,9 @@ def u32(v): return struct.pack('<I', v & 0xFFFFFFFF)
 
 
 def side(v):
-    """A side: the small range (mode 0) up to 256, the large one (mode 232) up to 1024."""
+    """A side: the small range (mode 0) up to 256, the large one (mode 244) up to 1024."""
     assert 0 <= v <= 1024
-    return (u8(0) if v <= 256 else u8(232)) + u16(v)
+    return (u8(0) if v <= 256 else u8(244)) + u16(v)
 
 
 def same_stride():
@@ -106,14 +106,14 @@ def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, fr
     out += count_usual() if points is None else count(points)  # 103 points per face by default
     out += count_usual()                          # as many confidences
     out += count_usual() if poses is None else count(poses)
-    out += u8(0) + u8(0)                          # no null arrays; points around the rectangles
+    out += u8(0) + u8(0)                          # no null arrays; the template's points in the rectangles
     if rects is None:
         step = max(min(width, height) // 4, 1)
         rects = [(k * step, k * step, 2 * step) for k in range(faces)]
     assert len(rects) == faces
     for left, top, size in rects:
         assert left < width and top < height and 1 <= size <= min(width, height)
-        out += u8(0) + u16(left) + u16(top) + u16(size - 1)
+        out += u8(150) + u16(left) + u16(top) + u16(size - 1)  # mode 150: sides up to the frame's
     out += u8(turns)                              # >= 128: face k turned by 90 ((k + turns) % 4)
     return out + u8(0) + frames_byte(frames)
 

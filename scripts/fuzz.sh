@@ -51,11 +51,19 @@ mkdir -p "$artifacts"
 # started and joined (each Init starts one), which the restarts give back. At 80 executions
 # a second that memory passed the 4 GB limit within five minutes. Each restart replays the
 # corpus, so merge a grown corpus before a long arm64 run.
+# Each job runs on one processor of those this script may use (job k on the k-th, round the
+# list). The library's calling thread and its worker then take turns on that processor; left
+# to float, a job's two threads waited for each other across processors, and six jobs on six
+# processors ran 390 executions a second each where one job on one processor ran 660.
+cpus=()
+IFS=, read -ra ranges <<<"$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)"
+for range in "${ranges[@]}"; do cpus+=($(seq "${range%-*}" "${range#*-}")); done
+
 fuzz_chain() {
-  local program=$1 corpus=$2 log=$3 end=$(( $(date +%s) + seconds ))
+  local program=$1 corpus=$2 log=$3 cpu=$4 end=$(( $(date +%s) + seconds ))
   while [ "$(date +%s)" -lt "$end" ]; do
     local chunk=$(( end - $(date +%s) )); [ "$chunk" -gt "$piece" ] && chunk=$piece
-    "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
+    taskset -c "$cpu" "${run[@]}" "build/$preset/bin/fuzz_$program" -max_total_time="$chunk" -rss_limit_mb=4096 -timeout=30 \
       -use_counters=0 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" >>"$log" 2>&1 || return 1
   done
 }
@@ -68,7 +76,7 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   pids=()
   for job in $(seq "$jobs"); do
     log="$workdir/fuzz_${program}_job$job.log"; : >"$log"
-    fuzz_chain "$program" "$corpus" "$log" & pids+=($!)
+    fuzz_chain "$program" "$corpus" "$log" "${cpus[(job - 1) % ${#cpus[@]}]}" & pids+=($!)
   done
   status=0
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done

@@ -14,6 +14,7 @@
 
 #include "byte_reader.h"
 #include "host_buffer.h"
+#include "zelto_glimra.h"
 
 namespace zelto::fuzz {
 
@@ -144,32 +145,76 @@ inline size_t planeBytes(int32_t rows, int32_t rowBytes, int32_t stride)
     return static_cast<size_t>(rows - 1) * static_cast<size_t>(stride) + static_cast<size_t>(rowBytes);
 }
 
-// The kernels, by subject (kernels_picture.cpp, kernels_retouch.cpp).
+// Pictures stay at most kMaxSide a side and kMaxArea pixels, and row kernels at most kMaxCount
+// bytes (a few 64-byte steps and every remainder mostly, rows of a wide frame now and then),
+// so that a case costs little even in the sanitizer builds and under qemu.
+constexpr int32_t kMaxSide = 320;
+constexpr int64_t kMaxArea = 160 * 160;
+constexpr int32_t kMaxCount = 4096;
+
+// Rows cut so that width x rows stays within the area.
+inline int32_t limitRows(int32_t rows, int32_t width, int64_t area = kMaxArea)
+{
+    if (width > 0 && rows > 0 && int64_t{width} * rows > area) return static_cast<int32_t>(area / width);
+    return rows;
+}
+
+inline size_t pixels(int32_t w, int32_t h)
+{
+    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
+}
+
+// An Image record over the harness's planes.
+inline Image planeImage(int32_t format, int32_t w, int32_t h, uint8_t *luma, int32_t lumaStride,
+                        uint8_t *chroma = nullptr, int32_t chromaStride = 0)
+{
+    Image image{};
+    image.format = format;
+    image.width = w;
+    image.height = h;
+    image.data[0] = luma;
+    image.data[1] = chroma;
+    image.stride[0] = lumaStride;
+    image.stride[1] = chromaStride;
+    return image;
+}
+
+// A grey plane; its second stride is the first, as createImage makes it.
+inline Image greyImage(int32_t w, int32_t h, uint8_t *data, int32_t stride)
+{
+    return planeImage(kZEImageFormat_GRAY, w, h, data, stride, nullptr, stride);
+}
+
+// The kernels, by subject.
+// kernels_picture.cpp
 void fuzzBlend(KernelCase &c);
 void fuzzLut3d(KernelCase &c);
 void fuzzLut3dGrey(KernelCase &c);
 void fuzzYuvToBgr(KernelCase &c);
 void fuzzBgrToYuv(KernelCase &c);
+void fuzzIntegral(KernelCase &c);
+void fuzzBoxMean(KernelCase &c);
+void fuzzImageRecord(KernelCase &c);
+// kernels_geometry.cpp
 void fuzzResizeGrey(KernelCase &c);
 void fuzzResizeYuv420(KernelCase &c);
 void fuzzRotateQuarter(KernelCase &c);
 void fuzzRotateHalf(KernelCase &c);
 void fuzzRotateYuv420(KernelCase &c);
-void fuzzIntegral(KernelCase &c);
-void fuzzBoxMean(KernelCase &c);
-void fuzzImageRecord(KernelCase &c);
+// kernels_finish.cpp
 void fuzzAddBackRow(KernelCase &c);
 void fuzzAddBackUpscaled(KernelCase &c);
 void fuzzChangeMarks(KernelCase &c);
+void fuzzRawDetailWeight(KernelCase &c);
+void fuzzAddBackDetailRow(KernelCase &c);
+void fuzzDetailWeight(KernelCase &c);
+void fuzzAddBackDetail(KernelCase &c);
+// kernels_soften.cpp
 void fuzzGuidedBlur(KernelCase &c);
 void fuzzGuidedBlend(KernelCase &c);
 void fuzzEdgeLookup(KernelCase &c);
 void fuzzSoftenStrength(KernelCase &c);
 void fuzzBlendNetOutput(KernelCase &c);
-void fuzzRawDetailWeight(KernelCase &c);
-void fuzzAddBackDetailRow(KernelCase &c);
-void fuzzDetailWeight(KernelCase &c);
-void fuzzAddBackDetail(KernelCase &c);
 void fuzzMixTables(KernelCase &c);
 void fuzzFillSpan(KernelCase &c);
 void fuzzSampleGroups8(KernelCase &c);

@@ -134,7 +134,8 @@ void fuzzFillSpan(KernelCase &c)
     const int32_t row = c.range(0, oh - 1), x0 = c.range(0, ow - 1);
     int32_t x1 = c.range(0, ow - 1);
     // Spans of 12 pixels or more sample 2 x 2 neighbourhoods, which a template of one
-    // column or row does not have.
+    // column or row does not have: there both twins would read before the template (the
+    // warp's only template is far larger).
     if (tw < 2 || th < 2) x1 = std::min(x1, x0 + 10);
     c.describe("template %dx%d (stride %d) box %dx%d (stride %d) row %d columns %d..%d face (%g,%g) (%g,%g) (%g,%g) "
                "template (%g,%g) (%g,%g) (%g,%g)",
@@ -155,6 +156,8 @@ void fuzzFillSpan(KernelCase &c)
 
 void fuzzSampleGroups8(KernelCase &c)
 {
+    // The groups blend 2 x 2 neighbourhoods (their positions are limited to the last pair of
+    // columns and rows), so templates have at least two of each, as the warp's template has.
     const int32_t tw = std::max(c.side(kMaxSide), 2), th = std::max(limitRows(c.side(kMaxSide), tw), 2);
     const int32_t stride = tw + c.pad();
     const int32_t groups = c.range(0, 40);

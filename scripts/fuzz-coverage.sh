@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Line coverage of src/ by fuzz corpora, per folder, with llvm-cov (clang source-based
 # coverage, no sanitizer). The corpora run through the replay drivers of
-# tests/fuzz, the public functions on the identity runtime and the model configuration parser.
+# tests/fuzz, the public functions on the identity runtime, the model configuration parser
+# and the vector kernels against their scalar twins.
 #
-#   scripts/fuzz-coverage.sh [api corpus] [model_config corpus]
+#   scripts/fuzz-coverage.sh [api corpus] [model_config corpus] [kernels corpus]
 #
-# Defaults: the committed corpora, tests/fuzz/corpus/api and tests/fuzz/corpus/model_config.
-# The api inputs also include the failure sweeps and the regression inputs of tests/fuzz
+# Defaults: the committed corpora, tests/fuzz/corpus/api, tests/fuzz/corpus/model_config and
+# tests/fuzz/corpus/kernels. The api inputs also include the failure sweeps and the regression
+# inputs of tests/fuzz, the kernels inputs their regression inputs, if any
 # (ZELTO_COVERAGE_CORPUS_ONLY=1 leaves them out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,10 @@ cd "$(dirname "$0")/.."
 api=("${1:-tests/fuzz/corpus/api}")
 [ "${ZELTO_COVERAGE_CORPUS_ONLY:-0}" = 1 ] || api+=(tests/fuzz/sweeps/api tests/fuzz/regressions/api)
 config=${2:-tests/fuzz/corpus/model_config}
+kernels=("${3:-tests/fuzz/corpus/kernels}")
+if [ "${ZELTO_COVERAGE_CORPUS_ONLY:-0}" != 1 ] && [ -n "$(ls -A tests/fuzz/regressions/kernels 2>/dev/null)" ]; then
+  kernels+=(tests/fuzz/regressions/kernels)
+fi
 profiles=$(mktemp -d)
 trap 'rm -rf "$profiles"' EXIT
 # The corpora run three times: on the vector kernels on x86 (preset fuzz-coverage, through
@@ -24,10 +30,12 @@ for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
   build=build/$preset
   run=(); [ "$preset" = fuzz-coverage-aarch64 ] && run=(qemu-aarch64)
   cmake --preset "$preset" >/dev/null
-  cmake --build "$build" -j "${ZELTO_JOBS:-6}" --target fuzz_api_replay fuzz_model_config_replay >/dev/null
+  cmake --build "$build" -j "${ZELTO_JOBS:-6}" --target fuzz_api_replay fuzz_model_config_replay fuzz_kernels_replay >/dev/null
   LLVM_PROFILE_FILE="$profiles/$preset-api.profraw" "${run[@]}" "$build/bin/fuzz_api_replay" "${api[@]}" 2>/dev/null
   LLVM_PROFILE_FILE="$profiles/$preset-config.profraw" "${run[@]}" "$build/bin/fuzz_model_config_replay" "$config" 2>/dev/null
-  objects+=(-object "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay")
+  LLVM_PROFILE_FILE="$profiles/$preset-kernels.profraw" "${run[@]}" "$build/bin/fuzz_kernels_replay" "${kernels[@]}" 2>/dev/null
+  objects+=(-object "$build/bin/fuzz_api_replay" -object "$build/bin/fuzz_model_config_replay"
+    -object "$build/bin/fuzz_kernels_replay")
 done
 llvm-profdata-14 merge -o "$profiles/all.profdata" "$profiles"/*.profraw
 # ZELTO_COVERAGE_MISSED=1 lists the lines of src/ that no input ran, instead of the sums.
@@ -58,5 +66,6 @@ ZELTO_FOLDERS=1 NAME=src summary "$profiles/all.profdata" "${objects[@]:1}"
 for preset in fuzz-coverage fuzz-coverage-scalar fuzz-coverage-aarch64; do
   llvm-profdata-14 merge -o "$profiles/$preset.profdata" "$profiles/$preset"-*.profraw
   ZELTO_FOLDERS= NAME="src, $preset alone:" summary "$profiles/$preset.profdata" \
-    "build/$preset/bin/fuzz_api_replay" -object "build/$preset/bin/fuzz_model_config_replay"
+    "build/$preset/bin/fuzz_api_replay" -object "build/$preset/bin/fuzz_model_config_replay" \
+    -object "build/$preset/bin/fuzz_kernels_replay"
 done

@@ -14,7 +14,9 @@
 # The corpus grows in build/<preset>/corpus/<program> (seeded from tests/fuzz/corpus); a
 # crash is written to build/<preset>/artifacts and stops the run with a non-zero status.
 # Add a crash input to tests/fuzz/regressions/api once it is mended: every build replays it.
-# ZELTO_FUZZ_ONLY=api (or model_config) runs one program.
+# A mismatch of fuzz_kernels (a vector kernel against its scalar twin) goes, minimised, into
+# tests/fuzz/regressions/kernels.
+# ZELTO_FUZZ_ONLY=api (or model_config, or kernels) runs one program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +30,7 @@ case "$arch" in
 esac
 
 cmake --preset "$preset" >/dev/null
-cmake --build "build/$preset" -j "$(nproc)" --target fuzz_api fuzz_model_config
+cmake --build "build/$preset" -j "$(nproc)" --target fuzz_api fuzz_model_config fuzz_kernels
 # The library's shared pieces link the shared sanitizer runtime, which therefore cannot be
 # first in the program's library list. No fill of fresh allocations and no periodic return of
 # free memory to the system: both cost page faults and system calls in every run.
@@ -68,7 +70,7 @@ fuzz_chain() {
   done
 }
 
-for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
+for program in ${ZELTO_FUZZ_ONLY:-api model_config kernels}; do
   corpus="$workdir/corpus/$program"
   mkdir -p "$corpus"
   cp -n "tests/fuzz/corpus/$program"/* "$corpus"/
@@ -84,7 +86,7 @@ for program in ${ZELTO_FUZZ_ONLY:-api model_config}; do
   total=$(cat "$workdir"/fuzz_"${program}"_job*.log | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
   echo "fuzz_$program: $total executions in ${seconds}s on $jobs job(s)"
   if [ "$status" -ne 0 ]; then
-    grep -E 'ERROR|SUMMARY|runtime error|crash' "$workdir"/fuzz_"${program}"_job*.log | head -20
+    grep -E 'ERROR|SUMMARY|runtime error|crash|^fuzz_kernels:' "$workdir"/fuzz_"${program}"_job*.log | head -20
     exit 1
   fi
 done

@@ -7,8 +7,9 @@
 #   aarch64   cross-compiled for 64-bit Arm (real NEON), run under qemu-aarch64
 # Set ZELTO_PRESETS="release asan" to run a subset. Set ZELTO_SKIP_DEPS=1 to skip the install.
 # Every build replays the fuzz corpus and regression inputs (ctest fuzz.*); afterwards a short
-# libFuzzer run (20 s over the public functions, 10 s over the model configuration, x86 with
-# ASan and UBSan) follows unless ZELTO_SKIP_FUZZ=1. Long runs: scripts/fuzz.sh.
+# libFuzzer run (20 s over the public functions, 10 s over the model configuration, 10 s over
+# the vector kernels against their scalar twins, x86 with ASan and UBSan) follows unless
+# ZELTO_SKIP_FUZZ=1. Long runs: scripts/fuzz.sh.
 # After the release build's tests, scripts/check-install.sh installs it into a scratch prefix,
 # builds and runs the out-of-tree consumer (CMake and pkg-config) and checks the .deb.
 set -euo pipefail
@@ -38,6 +39,7 @@ if [ "${ZELTO_SKIP_FUZZ:-0}" != "1" ]; then
   short=$(mktemp -d)
   ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=api bash scripts/fuzz.sh x86 20 1
   ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=model_config bash scripts/fuzz.sh x86 10 1
+  ZELTO_FUZZ_WORKDIR="$short" ZELTO_FUZZ_ONLY=kernels bash scripts/fuzz.sh x86 10 1
   rm -rf "$short"
 fi
 phase "all builds passed: $presets"

@@ -37,7 +37,9 @@ void warpTriangle(const PointF face[3], const PointF tmpl[3], const Image *templ
 // positions outside the template; 4 to 11 pixels clamp the template position and skip end
 // pixels outside the triangle; 12 or more pixels sample the first pixel clamped, then groups
 // of 8 and the pixels after them in 12-bit fixed point with 7-bit bilinear weights, and the
-// last pixel if it lies inside the triangle.
+// last pixel if it lies inside the triangle. The long spans and the 8-pixel groups read a
+// 2 x 2 neighbourhood, so the template is at least 2 pixels wide and high (the mask template
+// is 200 x 280); on a narrower one they read before its first pixel.
 void fillSpan(int32_t row, int32_t x0, int32_t x1, const TriangleWeights &w, const PointF tri[3],
               const Image *templ, Image *out);
 

@@ -86,25 +86,9 @@ inline uint8x8x3_t loadBgr8(const uint8_t *p)
     return {{vget_low_u8(s.val[0]), vget_low_u8(s.val[1]), vget_low_u8(s.val[2])}};
 }
 
-inline void storeBgr8(uint8_t *p, const uint8x8x3_t &v)
-{
-    const uint8x8_t zero = vdup_n_u8(0);
-    const uint8x16x3_t m = merge({{vcombine_u8(v.val[0], zero), vcombine_u8(v.val[1], zero), vcombine_u8(v.val[2], zero)}});
-    vst1q_u8(p, m.val[0]);
-    vst1_u8(p + 16, vget_low_u8(m.val[1]));
-}
-
 // Each byte of x three times over (byte n of the 48 is byte n / 3 of x: one value per pixel
 // spread over the pixel's three channels), as the merge of three copies.
 inline uint8x16x3_t spreadBytes3(uint8x16_t x) { return merge({{x, x, x}}); }
-
-// Bytes 0, 1 and 2 of the 16 four-byte entries held in e[0..3].
-inline uint8x16x3_t splitQuads16(const uint8x16_t e[4])
-{
-    const uint8x16_t even01 = vuzp1q_u8(e[0], e[1]), odd01 = vuzp2q_u8(e[0], e[1]);
-    const uint8x16_t even23 = vuzp1q_u8(e[2], e[3]), odd23 = vuzp2q_u8(e[2], e[3]);
-    return {{vuzp1q_u8(even01, even23), vuzp1q_u8(odd01, odd23), vuzp2q_u8(even01, even23)}};
-}
 
 #endif
 

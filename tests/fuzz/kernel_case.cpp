@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace zelto::fuzz {
 
@@ -114,7 +115,11 @@ void KernelCase::fail() const
     std::abort();
 }
 
-void KernelCase::same(const char *what, const uint8_t *vector, const uint8_t *scalar, size_t n) const
+namespace {
+
+// The index of the first element that differs (n when none does) and how many differ.
+template <typename T>
+std::pair<size_t, size_t> differences(const T *vector, const T *scalar, size_t n)
 {
     size_t first = n, count = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -123,6 +128,14 @@ void KernelCase::same(const char *what, const uint8_t *vector, const uint8_t *sc
             ++count;
         }
     }
+    return {first, count};
+}
+
+}  // namespace
+
+void KernelCase::same(const char *what, const uint8_t *vector, const uint8_t *scalar, size_t n) const
+{
+    const auto [first, count] = differences(vector, scalar, n);
     if (count == 0) return;
     std::fprintf(stderr, "fuzz_kernels: %s (%s): %s differs in %zu of %zu bytes; first at %zu: vector %u, scalar %u\n",
                  kernel_, shape_, what, count, n, first, vector[first], scalar[first]);
@@ -131,13 +144,7 @@ void KernelCase::same(const char *what, const uint8_t *vector, const uint8_t *sc
 
 void KernelCase::same(const char *what, const int32_t *vector, const int32_t *scalar, size_t n) const
 {
-    size_t first = n, count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (vector[i] != scalar[i]) {
-            if (first == n) first = i;
-            ++count;
-        }
-    }
+    const auto [first, count] = differences(vector, scalar, n);
     if (count == 0) return;
     std::fprintf(stderr, "fuzz_kernels: %s (%s): %s differs in %zu of %zu values; first at %zu: vector %d, scalar %d\n",
                  kernel_, shape_, what, count, n, first, vector[first], scalar[first]);

@@ -37,36 +37,31 @@ void fuzzBlend(KernelCase &c)
     out.check(c, "out");
 }
 
-void fuzzLut3d(KernelCase &c)
+namespace {
+
+// The colour lookup (4-byte table entries, 3-byte results) or the grey one (1-byte entries
+// and results; in place, the results go to the front of the source's own buffer).
+void lut3dCase(KernelCase &c, bool grey)
 {
     const int32_t w = c.sideOrBelowOne(kMaxSide), h = limitRows(c.sideOrBelowOne(kMaxSide), w);
     const bool inPlace = c.flag();
     c.describe("w=%d h=%d%s", w, h, inPlace ? " in place" : "");
-    const size_t n = pixels(w, h);
-    Exact<> src(3 * n), table(4913 * 4);
+    const size_t n = pixels(w, h), outBytes = grey ? n : 3 * n;
+    Exact<> src(3 * n), table(grey ? 4913 : 4913 * 4);
     c.fill(table);
     c.fill(src);
-    OutputPair<> out = inPlace ? OutputPair<>(src.data(), 3 * n) : OutputPair<>(c, 3 * n);
-    applyLut3d(inPlace ? out.vector.data() : src.data(), out.vector.data(), table.data(), w, h);
-    applyLut3dRef(inPlace ? out.scalar.data() : src.data(), out.scalar.data(), table.data(), w, h);
+    OutputPair<> out = inPlace ? OutputPair<>(src.data(), 3 * n) : OutputPair<>(c, outBytes);
+    auto kernel = grey ? applyLut3dGrey : applyLut3d;
+    auto twin = grey ? applyLut3dGreyRef : applyLut3dRef;
+    kernel(inPlace ? out.vector.data() : src.data(), out.vector.data(), table.data(), w, h);
+    twin(inPlace ? out.scalar.data() : src.data(), out.scalar.data(), table.data(), w, h);
     out.check(c, "dst");
 }
 
-void fuzzLut3dGrey(KernelCase &c)
-{
-    const int32_t w = c.sideOrBelowOne(kMaxSide), h = limitRows(c.sideOrBelowOne(kMaxSide), w);
-    const bool inPlace = c.flag();
-    c.describe("w=%d h=%d%s", w, h, inPlace ? " in place" : "");
-    const size_t n = pixels(w, h);
-    Exact<> src(3 * n), table(4913);
-    c.fill(table);
-    c.fill(src);
-    // In place, the one-byte results go to the front of the source's own buffer.
-    OutputPair<> out = inPlace ? OutputPair<>(src.data(), 3 * n) : OutputPair<>(c, n);
-    applyLut3dGrey(inPlace ? out.vector.data() : src.data(), out.vector.data(), table.data(), w, h);
-    applyLut3dGreyRef(inPlace ? out.scalar.data() : src.data(), out.scalar.data(), table.data(), w, h);
-    out.check(c, "dst");
-}
+}  // namespace
+
+void fuzzLut3d(KernelCase &c) { lut3dCase(c, false); }
+void fuzzLut3dGrey(KernelCase &c) { lut3dCase(c, true); }
 
 void fuzzYuvToBgr(KernelCase &c)
 {

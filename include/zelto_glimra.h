@@ -141,7 +141,16 @@ enum {
 
 typedef struct BeautyHandle BeautyHandle;
 
-/* All functions but Create and Version return 0 on success and 3 for an invalid argument. */
+/* All functions but Create and Version return 0 on success and 3 for an invalid argument.
+ *
+ * Threads: the calls on one handle must not overlap. Init, SetParam, Process, Uninit and
+ * Destroy of a handle are made by one thread at a time, each returning before the next one
+ * starts; the library takes no lock of its own. SetParam while Process runs on another thread
+ * races on the levels, and a colour table set then (keys 0x205 to 0x207) frees the table that
+ * the running frame still reads. A host whose settings come from a UI thread keeps them in a
+ * record of its own under its own lock and has its frame thread pass them to SetParam between
+ * two Process calls, as the GStreamer element does under its object lock. Different handles
+ * may be used from different threads at the same time. */
 ZELTO_GLIMRA_API BeautyHandle *zeltoGlimraCreate(void);
 ZELTO_GLIMRA_API int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam);
 ZELTO_GLIMRA_API int32_t zeltoGlimraSetParam(BeautyHandle *handle, int32_t key, const ParamData *data);

@@ -39,7 +39,6 @@ struct HnxTensor {
     HnxTensor *bound = nullptr;    // session tensors: the host tensor bound by upload
     cv::Mat planar;  // session tensors, N × C × H × W: the input fed to the network (made with
                      // the session), the output of the last run (empty before the first)
-    std::vector<uint8_t> scratch;  // session output: quantised planes on their way to a host
 
     uint64_t count() const { return uint64_t{dims[0]} * dims[1] * dims[2] * dims[3]; }
 };
@@ -56,6 +55,9 @@ struct HnxNet {
     bool loaded = false;
     int32_t threads = 1;
     cv::dnn::MatShape inputShape;
+    // The last layer, the one a run without a name gives; named so that a run does not copy
+    // the list of every layer's name to find it.
+    std::string outputName;
     std::vector<std::unique_ptr<HnxSession>> sessions;
 };
 
@@ -134,33 +136,29 @@ void hostToBlob(const HnxTensor &host, cv::Mat *blob) {
 }
 
 // A planar result into a host tensor of the same element count: floats unchanged, or bytes
-// quantised with the scale and zero point of the session tensors, NaN giving 0. Bytes are
-// quantised one plane at a time into scratch (a loop that vectorises), and OpenCV's merge
-// interleaves the planes.
-void blobToHost(const cv::Mat &blob, std::vector<uint8_t> *scratch, HnxTensor *host) {
-    const int channels = static_cast<int>(host->dims[3]);
-    const int plane = static_cast<int>(host->dims[1] * host->dims[2]);
-    const bool bytes = host->dataType == HNX_DATA_UINT8;
-    scratch->resize(bytes ? size_t(plane) * channels : 0);
-    std::vector<cv::Mat> planes(channels);
-    for (uint32_t image = 0; image < host->dims[0]; ++image) {
-        const float *src = blob.ptr<float>() + size_t(image) * plane * channels;
-        for (int c = 0; c < channels; ++c, src += plane) {
-            if (!bytes) {
-                planes[c] = cv::Mat(1, plane, CV_32F, const_cast<float *>(src));
-                continue;
+// quantised with the scale and zero point of the session tensors, NaN giving 0. The planes are
+// interleaved straight into the host's storage, so a run makes no temporary of its own.
+void blobToHost(const cv::Mat &blob, HnxTensor *host) {
+    const size_t channels = host->dims[3];
+    const size_t plane = size_t{host->dims[1]} * host->dims[2];
+    const float *src = blob.ptr<float>();
+    if (host->dataType != HNX_DATA_UINT8) {
+        float *dst = reinterpret_cast<float *>(host->storage.data());
+        for (size_t image = 0; image < host->dims[0]; ++image, src += plane * channels, dst += plane * channels) {
+            for (size_t c = 0; c < channels; ++c) {
+                for (size_t i = 0; i < plane; ++i) dst[i * channels + c] = src[c * plane + i];
             }
-            uint8_t *dst = scratch->data() + size_t(c) * plane;
-            for (int i = 0; i < plane; ++i) {
-                float q = std::max(0.0f, src[i] * (1.0f / kScale) + (kZeroPoint + 0.5f));
-                dst[i] = static_cast<uint8_t>(std::min(q, 255.0f));
-            }
-            planes[c] = cv::Mat(1, plane, CV_8U, dst);
         }
-        const size_t offset = size_t(image) * plane * channels * (bytes ? 1 : sizeof(float));
-        cv::Mat packed(1, plane, CV_MAKETYPE(bytes ? CV_8U : CV_32F, channels),
-                       host->storage.data() + offset);
-        cv::merge(planes, packed);
+        return;
+    }
+    uint8_t *dst = host->storage.data();
+    for (size_t image = 0; image < host->dims[0]; ++image, src += plane * channels, dst += plane * channels) {
+        for (size_t c = 0; c < channels; ++c) {
+            for (size_t i = 0; i < plane; ++i) {
+                float q = std::max(0.0f, src[c * plane + i] * (1.0f / kScale) + (kZeroPoint + 0.5f));
+                dst[i * channels + c] = static_cast<uint8_t>(std::min(q, 255.0f));
+            }
+        }
     }
 }
 
@@ -168,7 +166,7 @@ bool forward(HnxNet *net, const cv::Mat &input, cv::Mat *output) {
     try {
         cv::setNumThreads(net->threads);
         net->dnn.setInput(input);
-        *output = net->dnn.forward();
+        *output = net->dnn.forward(net->outputName);
         return true;
     } catch (const cv::Exception &) {
         return false;
@@ -236,10 +234,11 @@ int32_t hnxNetLoadModelFromPath(HnxNet *net, const char *path) {
     if (!hnx::readOnnxInputShape(path, &shape) || shape.size() != 4) return -1;
     try {
         net->dnn = cv::dnn::readNetFromONNX(path);
+        if (net->dnn.empty()) return -1;
+        net->outputName = net->dnn.getLayerNames().back();
     } catch (const cv::Exception &) {
         return -1;
     }
-    if (net->dnn.empty()) return -1;
     net->inputShape = shape;
     net->dnn.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
     net->dnn.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
@@ -324,7 +323,7 @@ int32_t hnxSessionRun(HnxSession *session) {
         return -1;
     }
     output.copyTo(session->output.planar);  // the net's own blob is rewritten by its next run
-    if (liveHostTensor(session->output.bound)) blobToHost(session->output.planar, &session->output.scratch, session->output.bound);
+    if (liveHostTensor(session->output.bound)) blobToHost(session->output.planar, session->output.bound);
     return 0;
 }
 
@@ -392,7 +391,7 @@ int32_t hnxTensorDownload(HnxTensor *sessionTensor, HnxTensor *host) {
         sessionTensor->planar.total() != host->count()) {
         return -1;
     }
-    blobToHost(sessionTensor->planar, &sessionTensor->scratch, host);
+    blobToHost(sessionTensor->planar, host);
     return 0;
 }
 

@@ -152,6 +152,13 @@ typedef struct BeautyHandle BeautyHandle;
  * two Process calls, as the GStreamer element does under its object lock. Different handles
  * may be used from different threads at the same time. */
 ZELTO_GLIMRA_API BeautyHandle *zeltoGlimraCreate(void);
+/* Init starts the handle's worker thread and, as a phone's camera wants, gives it and the
+ * calling thread the first-in-first-out real-time policy at the highest priority and pins both
+ * to processors 4 to 7. A host that schedules its own threads says no with the system property
+ * "zelto.glimra.keep.scheduling" at 1 (read at every Init, like the dump switches): then Init
+ * leaves the policy, priority and processors of both threads as they are. Off the phone the
+ * platform's property library reads the property from this process's own
+ * __system_property_set, else from the environment variable ZELTO_GLIMRA_KEEP_SCHEDULING. */
 ZELTO_GLIMRA_API int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam);
 ZELTO_GLIMRA_API int32_t zeltoGlimraSetParam(BeautyHandle *handle, int32_t key, const ParamData *data);
 ZELTO_GLIMRA_API int32_t zeltoGlimraGetParam(BeautyHandle *handle, int32_t key, ParamData *data);

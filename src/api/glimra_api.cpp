@@ -8,6 +8,7 @@
 #include "api/frame_check.h"
 #include "core/log.h"
 #include "core/stage_times.h"
+#include "core/switches.h"
 #include "api/param_keys.h"
 #include "api/thread_setup.h"
 
@@ -167,10 +168,12 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
         }
         handle->frameDumper->init(kDumpDir);
         handle->workerPool->start();
-        setRealtimePriority(handle->workerPool->nativeHandle());
-        pinToProcessors4To7(handle->workerPool->nativeHandle());
-        pinToProcessors4To7(pthread_self());
-        setRealtimePriority(pthread_self());
+        if (!readSwitch(kSwitchKeepScheduling)) {
+            setRealtimePriority(handle->workerPool->nativeHandle());
+            pinToProcessors4To7(handle->workerPool->nativeHandle());
+            pinToProcessors4To7(pthread_self());
+            setRealtimePriority(pthread_self());
+        }
         handle->frameCount = 0;
         const InitParam &p = *initParam;
         handle->skinSoften->init(p.width, p.height, p.stride, p.format, p.modelDir, handle->facialMask.get(),

@@ -14,6 +14,7 @@ namespace {
 const char *const kSwitchProperties[kSwitchCount] = {
     "zelto.glimra.dump.enable",
     "zelto.glimra.dump.is.video",
+    "zelto.glimra.keep.scheduling",
 };
 }  // namespace
 

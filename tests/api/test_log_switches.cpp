@@ -59,6 +59,7 @@ TEST(Switches, NamesAndTheValueLimit)
 {
     EXPECT_STREQ(switchPropertyName(kSwitchDumpEnable), "zelto.glimra.dump.enable");
     EXPECT_STREQ(switchPropertyName(kSwitchDumpIsVideo), "zelto.glimra.dump.is.video");
+    EXPECT_STREQ(switchPropertyName(kSwitchKeepScheduling), "zelto.glimra.keep.scheduling");
     // A property value holds at most 91 characters: the digit at position 92 is cut off.
     std::string value(91, '0');
     value += "1";

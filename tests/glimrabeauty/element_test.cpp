@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <gst/app/gstappsink.h>
@@ -283,6 +284,74 @@ TEST_F(Element, WritableFrameIsRetouchedInPlace)
     gst_object_unref(in);
     gst_object_unref(out);
     gst_object_unref(pipeline);
+}
+
+// The scheduling of the streaming thread that runs the element, seen from the thread itself
+// once a frame has gone through.
+struct Scheduling {
+    int policy = -1;
+    cpu_set_t processors;
+};
+
+GstPadProbeReturn noteScheduling(GstPad *, GstPadProbeInfo *, gpointer data)
+{
+    auto *seen = static_cast<Scheduling *>(data);
+    seen->policy = sched_getscheduler(0);
+    sched_getaffinity(0, sizeof seen->processors, &seen->processors);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+Scheduling schedulingAfterOneFrame(const std::string &properties)
+{
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(
+        ("videotestsrc num-buffers=1 ! video/x-raw,format=NV12,width=320,height=240 ! glimrabeauty name=g " +
+         properties + " ! fakesink")
+            .c_str(),
+        &error);
+    Scheduling seen;
+    CPU_ZERO(&seen.processors);
+    EXPECT_EQ(error, nullptr) << error->message;
+    if (pipeline == nullptr) return seen;
+    GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), "g");
+    GstPad *src = gst_element_get_static_pad(element, "src");
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, noteScheduling, &seen, nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *end = gst_bus_timed_pop_filtered(bus, 300 * GST_SECOND,
+                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_NE(end, nullptr);
+    if (end != nullptr) {
+        EXPECT_EQ(GST_MESSAGE_TYPE(end), GST_MESSAGE_EOS);
+        gst_message_unref(end);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(src);
+    gst_object_unref(element);
+    gst_object_unref(pipeline);
+    return seen;
+}
+
+TEST_F(Element, StreamingThreadKeepsThePipelinesSchedulingUnlessAskedForRealtime)
+{
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    const Scheduling plain = schedulingAfterOneFrame("");
+    EXPECT_EQ(plain.policy, SCHED_OTHER);
+    EXPECT_TRUE(CPU_EQUAL(&plain.processors, &own)) << "the element pinned the pipeline's thread";
+
+    const Scheduling realtime = schedulingAfterOneFrame("realtime=true");
+    bool onFourToSeven = false;
+    for (int cpu = 4; cpu <= 7; ++cpu) onFourToSeven = onFourToSeven || CPU_ISSET(cpu, &own);
+    if (!onFourToSeven) GTEST_SKIP() << "this process may not run on processors 4 to 7";
+    cpu_set_t wanted;
+    CPU_ZERO(&wanted);
+    for (int cpu = 4; cpu <= 7; ++cpu) {
+        if (CPU_ISSET(cpu, &own)) CPU_SET(cpu, &wanted);
+    }
+    // The real-time policy needs a right that a test host may lack; the pinning does not.
+    EXPECT_TRUE(CPU_EQUAL(&realtime.processors, &wanted)) << CPU_COUNT(&realtime.processors) << " processors";
 }
 
 TEST_F(Element, MissingLandmarkModelStopsThePipelineWithAnError)

@@ -33,6 +33,17 @@ TEST(LiveMode, SampleVideoAtItsRate)
     std::remove(output.c_str());
     const Result r = run("--frames 48 " + std::string(GLIMRA_SAMPLE_VIDEO) + " " + output);
     ASSERT_EQ(r.status, 0) << r.out;
+    // The library's log goes to a file beside the output, as in the other modes.
+    const std::string log = testing::TempDir() + "live_mode_out_library.log";
+    EXPECT_NE(r.out.find("library log: " + log + "\n"), std::string::npos) << r.out;
+    std::string logText;
+    if (FILE *file = std::fopen(log.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, file)) logText.append(buffer, n);
+        std::fclose(file);
+    }
+    EXPECT_NE(logText.find("/ZELTO_AISKIN("), std::string::npos) << "the model lines of Init belong in " << log;
+    std::remove(log.c_str());
     const size_t report = r.out.find("720x528 at 23.98 frames/s: ");
     ASSERT_NE(report, std::string::npos) << r.out;
     int read = 0, processed = 0, dropped = 0, faces = 0;

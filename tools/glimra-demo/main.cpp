@@ -344,8 +344,20 @@ int main(int argc, char **argv)
         std::printf("%s", usageText(argv[0]).c_str());
         return kOk;
     }
+#ifndef __ANDROID__
+    // Off the phone the library leaves the scheduling of its threads to this process, unless
+    // the caller asks for the real-time policy with ZELTO_GLIMRA_KEEP_SCHEDULING=0.
+    setenv("ZELTO_GLIMRA_KEEP_SCHEDULING", "1", 0);
+#endif
     try {
-        if (options.live) return runLive(options);
+        if (options.live) {
+            // The log as in the other modes, named after OUTPUT or, without one, the input.
+            const std::string named = !options.output.empty() ? options.output : stem(baseName(options.input)) + "_live";
+            const std::string log = routeLibraryLog(options, named);
+            std::printf("library log: %s\n", log.empty() ? "standard error" : log.c_str());
+            std::fflush(stdout);
+            return runLive(options);
+        }
         return runTool(options);
     } catch (const std::exception &e) {
         return fail(e.what());

@@ -233,7 +233,9 @@ Tool:
   -h, --help             this text
 
 The library's log goes to the file named by ZELTO_LOG_FILE when that is set, and
-ZELTO_LOG_TAGS filters it as logcat does (for example "glimra:E *:S"). Exit status: 0 done,
+ZELTO_LOG_TAGS filters it as logcat does (for example "glimra:E *:S"). The library's threads
+keep this process's scheduling; ZELTO_GLIMRA_KEEP_SCHEDULING=0 gives them the real-time
+policy and processors 4 to 7, as on a phone (with the rights to). Exit status: 0 done,
 1 a file could not be read or written, 2 a bad command line, 4 the models did not load.
 )";
 }

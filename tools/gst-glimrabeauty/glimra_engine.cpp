@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "live_faces.h"
 #include "zelto_glimra.h"
+#include "zeltoprop.h"
 
 struct GlimraEngine {
     explicit GlimraEngine(const glimra_tracking::LiveConfig &config) : faces(config) {}
@@ -30,11 +32,22 @@ bool setValue(BeautyHandle *handle, int32_t key, int32_t value)
     return zeltoGlimraSetParam(handle, key, &data) == 0;
 }
 
+// Init with the real-time policy and the pinning of its threads, or with the host's
+// scheduling left alone. The switch is a property of the whole process, read by Init: the
+// lock keeps another element's choice from coming between the two.
+int32_t initScheduled(BeautyHandle *handle, const InitParam &init, bool realtime)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    __system_property_set("zelto.glimra.keep.scheduling", realtime ? "0" : "1");
+    return zeltoGlimraInit(handle, &init);
+}
+
 }  // namespace
 
 GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, int detectInBackground, char *error,
-                                int errorSize)
+                                const char *landmarkModel, double frameSeconds, int detectInBackground, int realtime,
+                                char *error, int errorSize)
 {
     glimra_tracking::LiveConfig config;
     config.tracker.frameSeconds = frameSeconds;
@@ -52,7 +65,7 @@ GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, c
     init.height = height;
     init.stride = stride;
     init.format = format;
-    if (engine->handle == nullptr || zeltoGlimraInit(engine->handle, &init) != 0) {
+    if (engine->handle == nullptr || initScheduled(engine->handle, init, realtime != 0) != 0) {
         std::snprintf(error, static_cast<size_t>(errorSize), "the library refused frames of %dx%d in format %d", width,
                       height, format);
         return nullptr;

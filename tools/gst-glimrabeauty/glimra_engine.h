@@ -25,10 +25,12 @@ typedef struct GlimraSettings {
 /* A handle initialised for frames of width x height (luma row stride `stride`) in format
  * 17 (NV12) or 18 (NV21) with the models of `modelDir`, and the landmark model loaded; NULL
  * with a reason in `error` (of `errorSize` bytes) when either fails. `detectInBackground`:
- * the face detector on a thread of its own rather than in line. */
+ * the face detector on a thread of its own rather than in line. `realtime`: the library gives
+ * the calling thread and its worker the real-time policy and processors 4 to 7, as on a
+ * phone; otherwise it leaves their scheduling alone. */
 GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, int detectInBackground, char *error,
-                                int errorSize);
+                                const char *landmarkModel, double frameSeconds, int detectInBackground, int realtime,
+                                char *error, int errorSize);
 
 /* Gives the library every setting (at once, on the calling thread). */
 int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *settings);

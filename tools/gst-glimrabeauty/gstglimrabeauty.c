@@ -29,12 +29,13 @@ struct _GstGlimraBeauty {
     gchar *modelDir;
     gchar *landmarkModel;
     gboolean detectInBackground;
+    gboolean realtime;
     /* Streaming thread only. */
     GlimraEngine *engine;
 };
 
 enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
-       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND };
+       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND, PROP_REALTIME };
 
 #define CAPS_TEXT GST_VIDEO_CAPS_MAKE("{ NV12, NV21 }")
 
@@ -93,6 +94,8 @@ static void set_property(GObject *object, guint id, const GValue *value, GParamS
         self->landmarkModel = g_value_dup_string(value);
     } else if (id == PROP_DETECT_IN_BACKGROUND) {
         self->detectInBackground = g_value_get_boolean(value);
+    } else if (id == PROP_REALTIME) {
+        self->realtime = g_value_get_boolean(value);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
@@ -109,6 +112,7 @@ static void get_property(GObject *object, guint id, GValue *value, GParamSpec *p
     else if (id == PROP_MODEL_DIR) g_value_set_string(value, self->modelDir);
     else if (id == PROP_LANDMARKS) g_value_set_string(value, self->landmarkModel);
     else if (id == PROP_DETECT_IN_BACKGROUND) g_value_set_boolean(value, self->detectInBackground);
+    else if (id == PROP_REALTIME) g_value_set_boolean(value, self->realtime);
     else G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     GST_OBJECT_UNLOCK(self);
 }
@@ -129,12 +133,13 @@ static gboolean set_info(GstVideoFilter *filter, GstCaps *in, GstVideoInfo *inIn
     gchar *models = g_strdup(self->modelDir != NULL ? self->modelDir : default_model_dir());
     gchar *landmarks = g_strdup(self->landmarkModel);
     const gboolean background = self->detectInBackground;
+    const gboolean realtime = self->realtime;
     self->settingsChanged = TRUE;
     GST_OBJECT_UNLOCK(self);
     char error[512] = "";
     self->engine = glimra_engine_new(GST_VIDEO_INFO_WIDTH(inInfo), GST_VIDEO_INFO_HEIGHT(inInfo),
                                      GST_VIDEO_INFO_PLANE_STRIDE(inInfo, 0), format, models, landmarks, frameSeconds,
-                                     background, error, sizeof error);
+                                     background, realtime, error, sizeof error);
     g_free(models);
     g_free(landmarks);
     if (self->engine == NULL) {
@@ -230,6 +235,13 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
                              "faces arrive a few frames later); off: in line, every few frames, the same output "
                              "on every run",
                              TRUE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
+    g_object_class_install_property(
+        objects, PROP_REALTIME,
+        g_param_spec_boolean("realtime", "realtime",
+                             "Let the library give the streaming thread and its worker the real-time policy at "
+                             "the highest priority and pin them to processors 4 to 7, as a phone's camera does "
+                             "(needs the rights to); off: their scheduling stays the pipeline's",
+                             FALSE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
     gst_element_class_set_static_metadata(elements, "Face retouch", "Filter/Effect/Video",
                                           "Retouches the tracked faces of NV12 and NV21 frames",
                                           "zelto_cpu_beauty_preview");

@@ -49,6 +49,7 @@ void CvSoften::release()
     mColumnSums = nullptr;
     mScratchPixels = 0;
     mScratchSide = 0;
+    mScratchColumns = 0;
 }
 
 bool CvSoften::ensureBuffers(size_t bytes)
@@ -78,21 +79,23 @@ bool CvSoften::ensureBuffers(size_t bytes)
     return false;
 }
 
-bool CvSoften::ensureScratch(int32_t width, int32_t height)
+bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
     const int32_t side = std::max(width, height);
-    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide) {
+    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide &&
+        frameWidth <= mScratchColumns) {
         return true;
     }
     freeAndClear(mPlanes);
     std::free(mIntegral);
     mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
     const size_t integralCount = static_cast<size_t>(side + 1) * (side + 1);
-    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + 2 * static_cast<size_t>(side)) * sizeof(int32_t)));
+    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + static_cast<size_t>(frameWidth)) * sizeof(int32_t)));
     mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint32_t *>(mIntegral + integralCount) : nullptr;
     mScratchPixels = pixels;
     mScratchSide = side;
+    mScratchColumns = frameWidth;
     if (mPlanes == nullptr) {
         GLM_LOGE("Invalid param, checkalphaBuf != nullptrfailed");
         return false;
@@ -107,7 +110,8 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height)
 bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_t *highContrastOut, int32_t width,
                                   int32_t height, int32_t level)
 {
-    if (!ensureScratch(width, height)) {
+    // The column sums keep the room a run of the filter made for its frame.
+    if (!ensureScratch(width, height, mScratchColumns)) {
         return false;
     }
     const int32_t pixels = width * height;
@@ -120,7 +124,8 @@ bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_
     edgeLookup(m4, m1, curve, d, pixels);
     buildIntegral(d, width, height, mIntegral, width + 1);
     boxMean(highContrastOut, width, height, 2, mIntegral);
-    softenStrength(highContrastOut, d, levelScale(level), a0, pixels);
+    // No least strength: at edges (the hairline, the jaw, the eyes) the detail stays whole.
+    softenStrength(highContrastOut, d, levelScale(level), 0, a0, pixels);
     buildIntegral(a0, width, height, mIntegral, width + 1);
     boxMean(alphaOut, width, height, 4, mIntegral);
     return true;
@@ -142,10 +147,12 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
     resizeYuv420(ctx->src, input);
     const uint8_t *luma = input->data[0];
     // Without the analysis the strength would be that of an earlier frame, or undefined.
-    if (!computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
+    if (!ensureScratch(width, height, ctx->src->width) ||
+        !computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
         return 5;
     }
-    guidedBlur(luma, mHighConstrast, mGuassImg, width, height, mColumnSums);
+    areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, mGuassImg, width, height,
+             mColumnSums);
     const Image *skin = mMasks != nullptr ? mMasks->getSkinMask() : nullptr;
     if (skin == nullptr || skin->data[0] == nullptr) {
         GLM_LOGE("Invalid param, checkskinMask != nullptrfailed");

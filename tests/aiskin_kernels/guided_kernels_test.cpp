@@ -1,5 +1,5 @@
-// Guided soften kernels: the running-sum blur against the window-by-window reference, the
-// blend against its reference, and hand values of both.
+// Guided soften kernels: the footprint mean against the footprint-by-footprint reference,
+// the blend against its reference, and hand values of both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,45 +13,63 @@
 namespace zelto {
 namespace {
 
-TEST(GuidedBlur, MatchesReferenceOnRandomPlanes)
+TEST(AreaMean, MatchesReferenceOnRandomFrames)
 {
     std::mt19937 rng(5);
-    const std::pair<int, int> sizes[] = {{1, 1}, {3, 7}, {9, 9}, {16, 10}, {33, 17}, {144, 40}};
-    for (auto [w, h] : sizes) {
-        const auto luma = randomBytes(w * h, rng);
-        auto contrast = randomBytes(w * h, rng);
-        // Some windows of weight 0 only: there the pixel keeps its own luma.
-        for (int i = 0; i < w * h; i += 5) contrast[i] = 255;
-        std::vector<uint8_t> fast(w * h), ref(w * h);
-        std::vector<uint32_t> sums(2 * w);
-        guidedBlur(luma.data(), contrast.data(), fast.data(), w, h, sums.data());
-        guidedBlurRef(luma.data(), contrast.data(), ref.data(), w, h);
-        EXPECT_EQ(fast, ref) << w << " x " << h;
+    // Small sides, the frame's sides (8 times, the rounded-up working sizes, non-integer and
+    // below 1 ratios) and the frame's row padding.
+    struct Shape {
+        int w, h, srcW, srcH, pad;
+    } shapes[] = {{1, 1, 1, 1, 0},     {1, 1, 9, 7, 3},     {16, 16, 128, 128, 0}, {96, 80, 720, 528, 0},
+                  {32, 16, 250, 122, 6}, {48, 32, 376, 250, 0}, {16, 16, 8, 12, 1},  {144, 48, 1080, 320, 8}};
+    for (const Shape &s : shapes) {
+        const int stride = s.srcW + s.pad;
+        const auto src = randomBytes(stride * s.srcH, rng);
+        std::vector<uint8_t> fast(s.w * s.h), ref(s.w * s.h);
+        std::vector<uint32_t> sums(s.srcW, 12345u);  // left over from an earlier row or frame
+        areaMean(src.data(), stride, s.srcW, s.srcH, fast.data(), s.w, s.h, sums.data());
+        areaMeanRef(src.data(), stride, s.srcW, s.srcH, ref.data(), s.w, s.h);
+        EXPECT_EQ(fast, ref) << s.w << " x " << s.h << " from " << s.srcW << " x " << s.srcH;
     }
 }
 
-TEST(GuidedBlur, FlatPlaneAndZeroWeights)
+TEST(AreaMean, HandValues)
 {
-    const int w = 20, h = 12;
-    std::vector<uint8_t> flat(w * h, 77), zero(w * h, 0), full(w * h, 255), out(w * h);
-    std::vector<uint32_t> sums(2 * w);
-    guidedBlur(flat.data(), zero.data(), out.data(), w, h, sums.data());
-    EXPECT_EQ(out, flat);
-    // Every weight 0: each pixel keeps its luma.
-    std::mt19937 rng(1);
-    const auto luma = randomBytes(w * h, rng);
-    guidedBlur(luma.data(), full.data(), out.data(), w, h, sums.data());
-    EXPECT_EQ(out, luma);
-    // A step with uniform weights: the mean over the cut window, rounded half up.
-    std::vector<uint8_t> step(w * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 10; x < w; ++x) step[y * w + x] = 90;
-    guidedBlurRef(step.data(), zero.data(), out.data(), w, h);
-    // Column 9: window columns 5..13, four of nine at 90 -> 40.
-    EXPECT_EQ(out[5 * w + 9], 40);
-    // Column 0: window columns 0..4 -> 0; column 19: columns 15..19 -> 90.
-    EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(out[w - 1], 90);
+    // A 16 x 16 frame of four 8 x 8 blocks to 2 x 2: each block's own value, whatever the
+    // texture inside it as long as its mean is that value.
+    const int side = 16;
+    std::vector<uint8_t> frame(side * side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int block = (y / 8) * 2 + x / 8;
+            const int base[] = {10, 100, 200, 250};
+            frame[y * side + x] = static_cast<uint8_t>(base[block] + ((x + y) % 2 == 0 ? 5 : -5));
+        }
+    }
+    std::vector<uint8_t> out(4);
+    std::vector<uint32_t> sums(side);
+    for (bool vector : {true, false}) {
+        if (vector) {
+            areaMean(frame.data(), side, side, side, out.data(), 2, 2, sums.data());
+        } else {
+            areaMeanRef(frame.data(), side, side, side, out.data(), 2, 2);
+        }
+        EXPECT_EQ(out, (std::vector<uint8_t>{10, 100, 200, 250})) << (vector ? "vector" : "reference");
+    }
+    // Rounding half up: a 2 x 1 footprint of 1 and 2 gives 2, of 1 and 1 gives 1; a 3 x 1
+    // footprint of 0, 0, 2 gives 1 (2 / 3 rounded).
+    const uint8_t pair[] = {1, 2, 1, 1};
+    areaMeanRef(pair, 4, 4, 1, out.data(), 2, 1);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 1);
+    const uint8_t triple[] = {0, 0, 2};
+    areaMeanRef(triple, 3, 3, 1, out.data(), 1, 1);
+    EXPECT_EQ(out[0], 1);
+    // A frame narrower than the small picture: every small pixel reads at least one pixel,
+    // column min(i srcW / w, srcW - 1).
+    const uint8_t narrow[] = {7, 9};
+    areaMeanRef(narrow, 2, 2, 1, out.data(), 4, 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{7, 7, 9, 9}));
 }
 
 TEST(GuidedBlend, HandValuesAndReference)

@@ -210,7 +210,7 @@ void fuzzAddBackDetailRow(KernelCase &c);
 void fuzzDetailWeight(KernelCase &c);
 void fuzzAddBackDetail(KernelCase &c);
 // kernels_soften.cpp
-void fuzzGuidedBlur(KernelCase &c);
+void fuzzAreaMean(KernelCase &c);
 void fuzzGuidedBlend(KernelCase &c);
 void fuzzEdgeLookup(KernelCase &c);
 void fuzzSoftenStrength(KernelCase &c);

@@ -37,7 +37,7 @@ const Kernel kKernels[] = {
     {"add_back_row", zelto::fuzz::fuzzAddBackRow},
     {"add_back_upscaled", zelto::fuzz::fuzzAddBackUpscaled},
     {"change_marks", zelto::fuzz::fuzzChangeMarks},
-    {"guided_blur", zelto::fuzz::fuzzGuidedBlur},
+    {"area_mean", zelto::fuzz::fuzzAreaMean},
     {"guided_blend", zelto::fuzz::fuzzGuidedBlend},
     {"edge_lookup", zelto::fuzz::fuzzEdgeLookup},
     {"soften_strength", zelto::fuzz::fuzzSoftenStrength},

@@ -114,9 +114,9 @@ TEST_F(SkinSoftenTest, LevelsOfTheRetouchAndOfTheGuidedSoften)
         int aiLevel;
         int detailWeight;  // -1: guided soften not run
     } cases[] = {
-        // Strength 31: L = 39, (255 * 39) >> 7 = 77. Strength 50: L = 64, 127. Strength 100:
-        // L = 128, 255. Strength 40: L = 51, 101.
-        {80, 80, -1}, {81, 81, 255 - 77}, {100, 100, 255 - 127}, {150, 100, 0}, {-5, 0, -1}, {90, 90, 255 - 101}};
+        // Strength 5 per level above 80. Level 81, strength 5: L = 6, (255 * 6) >> 7 = 11. Level
+        // 90, strength 50: L = 64, 127. Level 100, strength 100: L = 128, 255; level 150 the same.
+        {80, 80, -1}, {81, 81, 255 - 11}, {100, 100, 0}, {150, 100, 0}, {-5, 0, -1}, {90, 90, 255 - 127}};
     for (const Case &c : cases) {
         setLevel(c.level);
         Frame frame(kW, kH);

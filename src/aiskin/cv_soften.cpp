@@ -145,14 +145,20 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
     }
     GLM_LOGI("cvsoften in small size, width = %d, height = %d, stride = %d", width, height, stride);
     resizeYuv420(ctx->src, input);
-    const uint8_t *luma = input->data[0];
-    // Without the analysis the strength would be that of an earlier frame, or undefined.
-    if (!ensureScratch(width, height, ctx->src->width) ||
-        !computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
+    if (!ensureScratch(width, height, ctx->src->width)) {
         return 5;
     }
+    // The small luma is the footprint mean, also where the add-back subtracts it from the frame:
+    // the detail taken out is then the frame minus its own local mean, with no noise or
+    // brightness of the two columns and rows that the resize reads.
     areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, mGuassImg, width, height,
              mColumnSums);
+    std::memcpy(input->data[0], mGuassImg, static_cast<size_t>(width) * height);
+    const uint8_t *luma = input->data[0];
+    // Without the analysis the strength would be that of an earlier frame, or undefined.
+    if (!computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
+        return 5;
+    }
     const Image *skin = mMasks != nullptr ? mMasks->getSkinMask() : nullptr;
     if (skin == nullptr || skin->data[0] == nullptr) {
         GLM_LOGE("Invalid param, checkskinMask != nullptrfailed");

@@ -291,9 +291,8 @@ namespace {
 
 // The guided soften on a frame with a strong step and a fine stripe texture on both sides
 // whose pixels at the 1/8-scale resize's sample columns (3 and 4 of every 8) are brighter than
-// the stripes' mean: where the skin is smoothed the small luma moves from the bright samples
-// to the frame's own mean, the step stays as steep, and the detail weight is lowest on the
-// flat skin.
+// the stripes' mean: the small luma, input and result, is the frame's own mean rather than the
+// bright samples, the step stays as steep, and the detail weight is lowest on the flat skin.
 TEST(GuidedSoften, TakesTheFrameBrightnessOnFlatSkinAndKeepsAStrongEdge)
 {
     const int w = 64, h = 48, fullW = 8 * w, fullH = 8 * h;
@@ -321,9 +320,8 @@ TEST(GuidedSoften, TakesTheFrameBrightnessOnFlatSkinAndKeepsAStrongEdge)
     const uint8_t *in = ctx.smallInput->data[0], *out = ctx.smallWork->data[0];
     const int row = 20 * w;
     for (const auto &[x, mean] : {std::pair{8, 70}, std::pair{55, 190}}) {
-        EXPECT_EQ(in[row + x], mean + 12) << "column " << x;  // the resize reads the bright stripes
-        EXPECT_LT(out[row + x], in[row + x] - 4) << "column " << x;
-        EXPECT_GE(out[row + x], mean) << "column " << x;
+        EXPECT_EQ(in[row + x], mean) << "column " << x;  // the resize alone reads 12 more
+        EXPECT_EQ(out[row + x], mean) << "column " << x;
     }
     // The step between columns 31 and 32 keeps nearly all of its height.
     EXPECT_GT(out[row + 32] - out[row + 31], 0.9 * (in[row + 32] - in[row + 31]));

@@ -10,7 +10,7 @@ namespace zelto {
 
 namespace {
 
-constexpr int32_t kFullBoostLevel = 50;
+constexpr int32_t kFullBoostLevel = 30;
 
 }  // namespace
 

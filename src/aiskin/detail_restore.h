@@ -10,7 +10,7 @@ namespace zelto {
 
 // The weight where the retouch changed nothing at a soften level: 128 (the detail exactly as
 // it came) at level 0, growing to 166 (1.3 times the detail, which sharpens the features that
-// the retouch leaves alone) at 50 and above.
+// the retouch leaves alone) at 30 and above.
 uint8_t detailWeightTop(int32_t softenLevel);
 
 // Weight of the n x n crop pair (luma of before and after, each with its own stride) into

@@ -38,7 +38,7 @@ TEST(RawDetailWeight, HandValuesOnBothPaths)
 
 TEST(RawDetailWeight, TopFollowsTheSoftenLevel)
 {
-    const std::pair<int, int> cases[] = {{-5, 128}, {0, 128}, {1, 128}, {25, 147}, {30, 150}, {50, 166}, {95, 166}, {150, 166}};
+    const std::pair<int, int> cases[] = {{-5, 128}, {0, 128}, {1, 129}, {15, 147}, {29, 164}, {30, 166}, {95, 166}, {150, 166}};
     for (auto [level, top] : cases) {
         EXPECT_EQ(detailWeightTop(level), top) << "level " << level;
     }

@@ -39,7 +39,6 @@ void CvSoften::setRefs(MaskSource *masks, PictureDump *dumper)
 
 void CvSoften::release()
 {
-    freeAndClear(mGuassImg);
     freeAndClear(mAlphaImg);
     freeAndClear(mHighConstrast);
     mBufferBytes = 0;
@@ -56,20 +55,17 @@ bool CvSoften::ensureBuffers(size_t bytes)
 {
     if (bytes > mBufferBytes) {
         // Buffers made for a smaller picture are made again at the new size.
-        freeAndClear(mGuassImg);
         freeAndClear(mAlphaImg);
         freeAndClear(mHighConstrast);
     }
-    uint8_t **buffers[] = {&mGuassImg, &mAlphaImg, &mHighConstrast};
+    uint8_t **buffers[] = {&mAlphaImg, &mHighConstrast};
     for (uint8_t **buffer : buffers) {
         if (*buffer == nullptr) {
             *buffer = static_cast<uint8_t *>(std::malloc(bytes));
         }
     }
     mBufferBytes = bytes;
-    if (mGuassImg == nullptr) {
-        GLM_LOGE("Invalid param, checkmGuassImg != nullptrfailed");
-    } else if (mAlphaImg == nullptr) {
+    if (mAlphaImg == nullptr) {
         GLM_LOGE("Invalid param, checkmAlphaImg != nullptrfailed");
     } else if (mHighConstrast == nullptr) {
         GLM_LOGE("Invalid param, checkmHighConstrast != nullptrfailed");
@@ -148,12 +144,11 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
     if (!ensureScratch(width, height, ctx->src->width)) {
         return 5;
     }
-    // The small luma is the footprint mean, also where the add-back subtracts it from the frame:
-    // the detail taken out is then the frame minus its own local mean, with no noise or
+    // The small luma, input and result alike, is the footprint mean: the detail that the
+    // add-back takes out is then the frame minus its own local mean, with no noise or
     // brightness of the two columns and rows that the resize reads.
-    areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, mGuassImg, width, height,
+    areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, input->data[0], width, height,
              mColumnSums);
-    std::memcpy(input->data[0], mGuassImg, static_cast<size_t>(width) * height);
     const uint8_t *luma = input->data[0];
     // Without the analysis the strength would be that of an earlier frame, or undefined.
     if (!computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
@@ -176,8 +171,8 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
             return 5;
         }
     }
-    guidedBlend(luma, mGuassImg, skin->data[0], mAlphaImg, work->data[0], ctx->detailWeight->data[0],
-                width * height);
+    guidedDetailWeight(skin->data[0], mAlphaImg, ctx->detailWeight->data[0], width * height);
+    std::memcpy(work->data[0], luma, static_cast<size_t>(width) * height);
     std::memcpy(work->data[1], input->data[1], static_cast<size_t>(width) * height / 2);
     ctx->processed = true;
     return 0;

@@ -36,7 +36,6 @@ private:
     bool ensureBuffers(size_t bytes);
     bool ensureScratch(int32_t width, int32_t height, int32_t frameWidth);
 
-    uint8_t *mGuassImg = nullptr;  // the smoothed small luma: the footprint mean of the frame
     uint8_t *mAlphaImg = nullptr;
     uint8_t *mHighConstrast = nullptr;
     size_t mBufferBytes = 0;

@@ -1,6 +1,6 @@
 // Guided soften kernels: the footprint mean with the column sums of each small row's source
 // rows added 16 bytes per step on the vector unit, then summed footprint by footprint; the
-// blend 16 bytes per step.
+// detail weight 16 bytes per step.
 #include "aiskin/guided_kernels.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 
 #ifndef ZELTO_FORCE_SCALAR
 
-#include "image/divide255.h"
+#include "image/neon.h"
 
 namespace zelto {
 namespace {
@@ -37,12 +37,6 @@ inline uint8x8_t divide255(uint8x8_t skin, uint8x8_t alpha)
     return vshrn_n_u16(vaddq_u16(vsraq_n_u16(x, x, 8), vdupq_n_u16(1)), 8);
 }
 
-// (blur * d + (255 - d) * luma) / 255 rounded.
-inline uint8x8_t blendHalf(uint8x8_t luma, uint8x8_t blur, uint8x8_t d)
-{
-    return divide255Rounded(vmlal_u8(vmull_u8(blur, d), vmvn_u8(d), luma));
-}
-
 }  // namespace
 
 void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
@@ -66,21 +60,16 @@ void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH,
     }
 }
 
-void guidedBlend(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                 uint8_t *out, uint8_t *detailWeight, int32_t count)
+void guidedDetailWeight(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count)
 {
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const uint8x16_t l = vld1q_u8(luma + i), b = vld1q_u8(blur + i);
         const uint8x16_t s = vld1q_u8(skin + i), a = vld1q_u8(alpha + i);
         const uint8x8_t dLo = divide255(vget_low_u8(s), vget_low_u8(a));
         const uint8x8_t dHi = divide255(vget_high_u8(s), vget_high_u8(a));
-        const uint8x8_t lo = blendHalf(vget_low_u8(l), vget_low_u8(b), dLo);
-        const uint8x8_t hi = blendHalf(vget_high_u8(l), vget_high_u8(b), dHi);
-        vst1q_u8(out + i, vcombine_u8(lo, hi));
         vst1q_u8(detailWeight + i, vmvnq_u8(vcombine_u8(dLo, dHi)));
     }
-    guidedBlendRef(luma + i, blur + i, skin + i, alpha + i, out + i, detailWeight + i, count - i);
+    guidedDetailWeightRef(skin + i, alpha + i, detailWeight + i, count - i);
 }
 
 }  // namespace zelto
@@ -95,10 +84,9 @@ void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH,
     areaMeanRef(src, srcStride, srcW, srcH, out, w, h);
 }
 
-void guidedBlend(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                 uint8_t *out, uint8_t *detailWeight, int32_t count)
+void guidedDetailWeight(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count)
 {
-    guidedBlendRef(luma, blur, skin, alpha, out, detailWeight, count);
+    guidedDetailWeightRef(skin, alpha, detailWeight, count);
 }
 
 }  // namespace zelto

@@ -14,17 +14,14 @@ namespace zelto {
 void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
               int32_t h, uint32_t *columnSums);
 
-// Blend of the blur into the working luma under skin x strength:
-//   d = skin * alpha / 255 (rounded down);  v = blur * d + (255 - d) * luma
-//   out = v / 255 rounded to nearest;  detailWeight = 255 - d
-// so d = 0 (no skin) keeps the luma exactly, as does a blur equal to the luma.
-void guidedBlend(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                 uint8_t *out, uint8_t *detailWeight, int32_t count);
+// The weight of the full-size detail under skin x strength:
+//   detailWeight = 255 - skin * alpha / 255 (the quotient rounded down)
+// so no skin or no strength keeps the detail whole (255).
+void guidedDetailWeight(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count);
 
 // Scalar references from the formulas (the mean footprint by footprint); same bytes as the above.
 void areaMeanRef(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
                  int32_t h);
-void guidedBlendRef(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                    uint8_t *out, uint8_t *detailWeight, int32_t count);
+void guidedDetailWeightRef(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count);
 
 }  // namespace zelto

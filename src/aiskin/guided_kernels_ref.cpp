@@ -24,14 +24,10 @@ void areaMeanRef(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t sr
     }
 }
 
-void guidedBlendRef(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                    uint8_t *out, uint8_t *detailWeight, int32_t count)
+void guidedDetailWeightRef(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t d = skin[i] * alpha[i] / 255u;
-        const uint32_t v = blur[i] * d + (255u - d) * luma[i];  // at most 255 * 255
-        out[i] = static_cast<uint8_t>((v + 127) / 255);
-        detailWeight[i] = static_cast<uint8_t>(255u - d);
+        detailWeight[i] = static_cast<uint8_t>(255u - skin[i] * alpha[i] / 255u);
     }
 }
 

@@ -1,5 +1,5 @@
 // Guided soften kernels: the footprint mean against the footprint-by-footprint reference,
-// the blend against its reference, and hand values of both.
+// the detail weight against its reference, and hand values of both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,58 +72,39 @@ TEST(AreaMean, HandValues)
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), (std::vector<uint8_t>{7, 7, 9, 9}));
 }
 
-TEST(GuidedBlend, HandValuesAndReference)
+TEST(GuidedDetailWeight, HandValuesAndReference)
 {
     struct Case {
-        int luma, blur, skin, alpha, out, weight;
+        int skin, alpha, weight;
     } cases[] = {
-        {200, 100, 0, 255, 200, 255},    // no skin: d = 0, the luma itself
-        {1, 50, 0, 255, 1, 255},
-        {200, 100, 255, 255, 100, 0},    // full strength: the blur itself
-        {200, 100, 255, 127, 150, 128},  // d = 127: (12700 + 25600) / 255 = 150.2
-        {80, 80, 255, 127, 80, 128},     // flat: unchanged
-        {0, 128, 255, 1, 1, 254},        // d = 1: 128 / 255 = 0.502 -> 1
-        {0, 127, 255, 1, 0, 254},        // 127 / 255 = 0.498 -> 0
-        {255, 255, 200, 200, 255, 99},   // d = 40000 / 255 -> 156; white stays white
-        {0, 0, 255, 255, 0, 0},
+        {0, 255, 255},    // no skin: the detail stays whole
+        {255, 0, 255},    // no strength
+        {255, 255, 0},    // full strength on full skin: no detail
+        {255, 127, 128},  // d = 127
+        {128, 255, 127},
+        {200, 200, 99},   // d = 40000 / 255 = 156.9 -> 156
+        {1, 254, 255},    // 254 / 255 -> 0
+        {2, 128, 254},    // 256 / 255 -> 1
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> luma(16, c.luma), blur(16, c.blur), skin(16, c.skin), alpha(16, c.alpha);
+        std::vector<uint8_t> skin(16, c.skin), alpha(16, c.alpha);
         for (bool vector : {true, false}) {
-            std::vector<uint8_t> out(16), weight(16);
-            (vector ? guidedBlend : guidedBlendRef)(luma.data(), blur.data(), skin.data(), alpha.data(), out.data(),
-                                                    weight.data(), 16);
-            EXPECT_EQ(out[3], c.out) << "luma " << c.luma << " skin " << c.skin << " alpha " << c.alpha;
+            std::vector<uint8_t> weight(16);
+            (vector ? guidedDetailWeight : guidedDetailWeightRef)(skin.data(), alpha.data(), weight.data(), 16);
             EXPECT_EQ(weight[3], c.weight) << "skin " << c.skin << " alpha " << c.alpha;
         }
     }
-    // Every luma against every blur at strengths from 0 to 255 (skin 255, so d = alpha): the
-    // vector steps give the reference's bytes, and the result lies between luma and blur.
-    std::vector<uint8_t> luma(256), blur(256), skin(256, 255), alpha(256);
-    for (int i = 0; i < 256; ++i) luma[i] = static_cast<uint8_t>(i);
-    for (int d : {0, 1, 2, 127, 128, 200, 254, 255}) {
-        std::fill(alpha.begin(), alpha.end(), static_cast<uint8_t>(d));
-        for (int b = 0; b < 256; ++b) {
-            std::fill(blur.begin(), blur.end(), static_cast<uint8_t>(b));
-            std::vector<uint8_t> outVec(256), outRef(256), wVec(256), wRef(256);
-            guidedBlend(luma.data(), blur.data(), skin.data(), alpha.data(), outVec.data(), wVec.data(), 256);
-            guidedBlendRef(luma.data(), blur.data(), skin.data(), alpha.data(), outRef.data(), wRef.data(), 256);
-            ASSERT_EQ(outVec, outRef) << "d " << d << " blur " << b;
-            for (int l = 0; l < 256; ++l) {
-                ASSERT_GE(outRef[l], std::min(l, b)) << "d " << d << " blur " << b << " luma " << l;
-                ASSERT_LE(outRef[l], std::max(l, b)) << "d " << d << " blur " << b << " luma " << l;
-            }
-        }
+    // Every skin value against every strength, in vector groups and remainders.
+    std::vector<uint8_t> skin(256 * 256), alpha(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        skin[i] = static_cast<uint8_t>(i % 256);
+        alpha[i] = static_cast<uint8_t>(i / 256);
     }
-    std::mt19937 rng(9);
-    for (int count : {1, 16, 31, 1000}) {
-        const auto luma = randomBytes(count, rng), blur = randomBytes(count, rng);
-        const auto skin = randomBytes(count, rng), alpha = randomBytes(count, rng);
-        std::vector<uint8_t> outVec(count), outRef(count), wVec(count), wRef(count);
-        guidedBlend(luma.data(), blur.data(), skin.data(), alpha.data(), outVec.data(), wVec.data(), count);
-        guidedBlendRef(luma.data(), blur.data(), skin.data(), alpha.data(), outRef.data(), wRef.data(), count);
-        EXPECT_EQ(outVec, outRef) << count;
-        EXPECT_EQ(wVec, wRef) << count;
+    for (int count : {256 * 256, 31, 1}) {
+        std::vector<uint8_t> vec(count), ref(count);
+        guidedDetailWeight(skin.data(), alpha.data(), vec.data(), count);
+        guidedDetailWeightRef(skin.data(), alpha.data(), ref.data(), count);
+        EXPECT_EQ(vec, ref) << count;
     }
 }
 

@@ -211,7 +211,7 @@ void fuzzDetailWeight(KernelCase &c);
 void fuzzAddBackDetail(KernelCase &c);
 // kernels_soften.cpp
 void fuzzAreaMean(KernelCase &c);
-void fuzzGuidedBlend(KernelCase &c);
+void fuzzGuidedDetailWeight(KernelCase &c);
 void fuzzEdgeLookup(KernelCase &c);
 void fuzzSoftenStrength(KernelCase &c);
 void fuzzBlendNetOutput(KernelCase &c);

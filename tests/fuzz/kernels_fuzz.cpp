@@ -38,7 +38,7 @@ const Kernel kKernels[] = {
     {"add_back_upscaled", zelto::fuzz::fuzzAddBackUpscaled},
     {"change_marks", zelto::fuzz::fuzzChangeMarks},
     {"area_mean", zelto::fuzz::fuzzAreaMean},
-    {"guided_blend", zelto::fuzz::fuzzGuidedBlend},
+    {"guided_detail_weight", zelto::fuzz::fuzzGuidedDetailWeight},
     {"edge_lookup", zelto::fuzz::fuzzEdgeLookup},
     {"soften_strength", zelto::fuzz::fuzzSoftenStrength},
     {"blend_net_output", zelto::fuzz::fuzzBlendNetOutput},

@@ -1,4 +1,4 @@
-// fuzz_kernels over the soften kernels (guided soften's footprint mean and blend, edge lookup, soften strength,
+// fuzz_kernels over the soften kernels (guided soften's footprint mean and detail weight, edge lookup, soften strength,
 // network-output blend), the colour tables' mix and the triangle warp's spans.
 #include <algorithm>
 #include <cmath>
@@ -30,19 +30,16 @@ void fuzzAreaMean(KernelCase &c)
     out.check(c, "out");
 }
 
-void fuzzGuidedBlend(KernelCase &c)
+void fuzzGuidedDetailWeight(KernelCase &c)
 {
     const int32_t n = c.side(kMaxCount);
     c.describe("count=%d", n);
-    Exact<> luma(n), blur(n), skin(n), alpha(n);
-    c.fill(luma);
-    c.fillNear(blur.data(), luma.data(), n);
+    Exact<> skin(n), alpha(n);
     c.fill(skin);
     c.fill(alpha);
-    OutputPair<> out(c, n), detailWeight(c, n);
-    guidedBlend(luma.data(), blur.data(), skin.data(), alpha.data(), out.vector.data(), detailWeight.vector.data(), n);
-    guidedBlendRef(luma.data(), blur.data(), skin.data(), alpha.data(), out.scalar.data(), detailWeight.scalar.data(), n);
-    out.check(c, "out");
+    OutputPair<> detailWeight(c, n);
+    guidedDetailWeight(skin.data(), alpha.data(), detailWeight.vector.data(), n);
+    guidedDetailWeightRef(skin.data(), alpha.data(), detailWeight.scalar.data(), n);
     detailWeight.check(c, "detailWeight");
 }
 

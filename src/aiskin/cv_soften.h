@@ -39,7 +39,7 @@ private:
     uint8_t *mAlphaImg = nullptr;
     uint8_t *mHighConstrast = nullptr;
     size_t mBufferBytes = 0;
-    // Scratch of the analysis and the blur, kept with the buffers so that a frame allocates
+    // Scratch of the analysis and the footprint mean, kept with the buffers so that a frame allocates
     // nothing after the first: four planes (M4, M1, D, A0), the integral image, and the column
     // sums of the footprint mean (one per frame column).
     uint8_t *mPlanes = nullptr;

@@ -43,14 +43,21 @@ cv::Rect centred(cv::Point2f c, float width, float height)
 }
 
 // The oval of the jaw (0-16) closed over the forehead: the brows (26 back to 17) lifted by
-// 0.4 of the eye distance, minus the eyes, brows and lips grown by a margin.
-cv::Mat skinOf(const Landmarks68 &p, const Axes &axes, float d, cv::Size size)
+// 0.4 of the eye distance, about where the hair begins.
+std::vector<cv::Point> ovalOf(const Landmarks68 &p, const Axes &axes, float d)
 {
     std::vector<cv::Point> oval = points(p, 0, 16);
     for (int i = 26; i >= 17; --i) {
         const cv::Point2f q = p[i] - axes.down * (0.4f * d);
         oval.emplace_back(cvRound(q.x), cvRound(q.y));
     }
+    return oval;
+}
+
+// The oval minus the eyes, brows and lips grown by a margin.
+cv::Mat skinOf(const Landmarks68 &p, const Axes &axes, float d, cv::Size size)
+{
+    const std::vector<cv::Point> oval = ovalOf(p, axes, d);
     cv::Mat skin = cv::Mat::zeros(size, CV_8U);
     cv::fillPoly(skin, std::vector<std::vector<cv::Point>>{oval}, 255);
     const auto cut = [&](int first, int last, bool closed, float margin) {
@@ -75,6 +82,7 @@ FaceGeometry faceGeometry(const Landmarks68 &p, cv::Size size)
     const cv::Point2f leftEye = glimra_demo::leftEyeCentre(p), rightEye = glimra_demo::rightEyeCentre(p);
     const float d = static_cast<float>(cv::norm(rightEye - leftEye));
     g.eyeDistance = d;
+    g.faceWidth = static_cast<float>(cv::norm(p[16] - p[0]));
     const cv::Rect frame(cv::Point(0, 0), size);
 
     // Cheeks: half an eye distance below each eye, a little outwards, clear of the nose wings
@@ -98,6 +106,10 @@ FaceGeometry faceGeometry(const Landmarks68 &p, cv::Size size)
     const cv::Rect landmarksBox = cv::boundingRect(points(p, 0, 67));
     g.faceBox = cv::Rect(landmarksBox.x - landmarksBox.width / 2, landmarksBox.y - landmarksBox.height / 2,
                          landmarksBox.width * 2, landmarksBox.height * 2) & frame;
+    g.outside = cv::Mat(size, CV_8U, cv::Scalar(255));
+    g.outside(g.faceBox).setTo(0);
+    g.rimBand = cv::Mat::zeros(size, CV_8U);
+    cv::polylines(g.rimBand, std::vector<std::vector<cv::Point>>{ovalOf(p, axes, d)}, true, 255, 17);
     // Zoom crops 0.6 of the eye distance tall, at most 48 pixels, so that the grid enlarges
     // every face at least twice.
     const float zoom = std::min(0.6f * d, 48.0f);
@@ -106,12 +118,16 @@ FaceGeometry faceGeometry(const Landmarks68 &p, cv::Size size)
     return g;
 }
 
+void excludeFace(FaceGeometry *g, const FaceGeometry &other) { g->outside(other.faceBox).setTo(0); }
+
 cv::Mat drawGeometry(const cv::Mat &bgr, const FaceGeometry &g)
 {
     cv::Mat out = bgr.clone();
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(g.skin.clone(), contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
     cv::drawContours(out, contours, -1, cv::Scalar(0, 255, 255), 1);
+    cv::findContours(g.rimBand.clone(), contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::drawContours(out, contours, -1, cv::Scalar(255, 128, 0), 1);
     for (const cv::Rect &r : g.patches) cv::rectangle(out, r, cv::Scalar(0, 255, 0), 1);
     for (const cv::Rect &r : g.edgeBoxes) cv::rectangle(out, r, cv::Scalar(255, 0, 255), 1);
     // The enlarged face box, at least 480 pixels wide.

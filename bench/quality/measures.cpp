@@ -1,5 +1,7 @@
 #include "measures.h"
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 namespace quality {
@@ -28,6 +30,13 @@ double edges(const cv::Mat &luma, const std::vector<cv::Rect> &boxes)
     return cv::mean(magnitude, inBoxes)[0];
 }
 
+double meanAbsoluteDifference(const cv::Mat &a, const cv::Mat &b, const cv::Mat &mask)
+{
+    cv::Mat difference;
+    cv::absdiff(a, b, difference);
+    return cv::mean(difference, mask)[0];
+}
+
 FaceMeasures measureFace(const cv::Mat &before, const cv::Mat &after, const FaceGeometry &g)
 {
     FaceMeasures m;
@@ -37,15 +46,20 @@ FaceMeasures measureFace(const cv::Mat &before, const cv::Mat &after, const Face
     cv::Mat difference;
     cv::subtract(after, before, difference, cv::noArray(), CV_32F);
     m.skinShift = cv::mean(difference, g.skin)[0];
+    for (const cv::Rect &r : g.patches) {
+        const double shift = cv::mean(difference(r), g.skin(r))[0];
+        if (std::abs(shift) > std::abs(m.patchShift)) m.patchShift = shift;
+    }
+    // A change of the local brightness, which the eye sees, rather than of the fine texture.
+    cv::Mat local;
+    cv::blur(difference, local, cv::Size(9, 9));
+    const cv::Mat moved = cv::abs(local);
+    m.rim = cv::mean(moved, g.rimBand)[0];
 
-    cv::Mat outside(before.size(), CV_8U, cv::Scalar(255));
-    outside(g.faceBox).setTo(0);
-    const cv::Mat absolute = cv::abs(difference);
-    const double pixels = cv::countNonZero(outside);
+    const double pixels = cv::countNonZero(g.outside);
     if (pixels > 0) {
-        cv::Mat changed = (absolute > 0) & outside;
-        m.outsideShare = cv::countNonZero(changed) / pixels;
-        m.outsideMean = cv::mean(absolute, outside)[0];
+        m.outsideShare = cv::countNonZero((difference != 0) & g.outside) / pixels;
+        m.outsideMoved = cv::countNonZero((moved >= 2) & g.outside) / pixels;
     }
     return m;
 }

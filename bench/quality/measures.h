@@ -21,9 +21,14 @@ struct FaceMeasures {
     double textureKept = 0;   // texture after / before on the cheek and forehead patches
     double edgesKept = 0;     // edges after / before in the eye, brow and lip boxes
     double skinShift = 0;     // mean luma after - before on the face skin
-    double outsideShare = 0;  // share of luma pixels changed outside the enlarged face box
-    double outsideMean = 0;   // mean |after - before| of the luma there
+    double patchShift = 0;    // the same on each cheek and forehead patch: the largest either way
+    double rim = 0;           // mean |after - before| after a 9 x 9 mean along the outline and hairline
+    double outsideShare = 0;  // share of luma pixels changed outside the face boxes
+    double outsideMoved = 0;  // share of them whose 9 x 9 mean changed by 2 levels or more
 };
+
+// Mean |a - b| of two luma pictures on the mask.
+double meanAbsoluteDifference(const cv::Mat &a, const cv::Mat &b, const cv::Mat &mask);
 
 FaceMeasures measureFace(const cv::Mat &before, const cv::Mat &after, const FaceGeometry &geometry);
 

@@ -5,8 +5,8 @@
 
 namespace quality {
 
-OurRetouch::OurRetouch(int width, int height, int level, const glimra_demo::Landmarks68 &face)
-    : faces_(glimra_demo::hostFacesFrom({face}, width, height))
+OurRetouch::OurRetouch(int width, int height, int level, const std::vector<glimra_demo::Landmarks68> &faces)
+    : faces_(glimra_demo::hostFacesFrom(faces, width, height))
 {
     glimra_demo::LibrarySettings settings;
     settings.modelDir = ZELTO_SOURCE_DIR "/models/default";

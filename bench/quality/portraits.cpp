@@ -1,5 +1,6 @@
 #include "portraits.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <opencv2/imgcodecs.hpp>
@@ -17,22 +18,35 @@ const std::string kExamples = "/usr/share/doc/opencv-doc/examples/data/";
 struct PortraitSource {
     const char *name;
     std::string file;
-    int frame;      // frame of a video, -1 for a picture
-    double scale;   // the picture is enlarged by this factor before use
-    int upsample;   // doublings before detection
+    int frame;       // frame of a video, -1 for a picture
+    double scale;    // the picture is enlarged by this factor before use
+    int faceWidth;   // or, when not 0, enlarged until the jaw is this many pixels wide
     bool detectBeforeEnlarging;  // find the face on the picture as it ships, scale the points
 };
 
+// Frames larger than this on a side are cut to it around the face, as a 1080p to 4K preview.
+constexpr int kLargestSide = 1920;
+
+const std::string kAstronaut = ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png";
+const std::string kMegamind = kExamples + "Megamind.avi";
+
+// Faces from about 50 to 450 pixels wide; the enlarged ones are found on the picture as it
+// ships (on an enlarged astronaut dlib takes the mission patch for the largest face). The
+// texture of a bicubic enlargement is faint, so that the fine structure of the 1/8-scale
+// stages' upscale counts in it.
 const PortraitSource kSources[] = {
-    {"astronaut", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 1.0, 0, false},
+    {"astronaut", kAstronaut, -1, 1.0, 0, false},
     // The face is only about 37 pixels wide; twice the picture gives the patches some pixels.
     {"messi5", kExamples + "messi5.jpg", -1, 2.0, 0, false},
-    // The same portrait enlarged to the face size of a close preview frame (a 300-pixel face):
-    // its crop is larger than the network's side, so the detail add-back of the retouch acts.
-    // On the enlarged picture dlib takes the mission patch for the largest face.
-    {"astronaut3x", ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", -1, 3.0, 0, true},
-    {"megamind90", kExamples + "Megamind.avi", 90, 1.0, 0, false},
-    {"megamind215", kExamples + "Megamind.avi", 215, 1.0, 0, false},
+    {"megamind90", kMegamind, 90, 1.0, 0, false},
+    {"megamind215", kMegamind, 215, 1.0, 0, false},
+    {"astronaut200", kAstronaut, -1, 0, 200, true},
+    // A 300-pixel face, as in a close preview frame: its crop is larger than the network's
+    // side, so the detail add-back of the retouch acts.
+    {"astronaut3x", kAstronaut, -1, 3.0, 0, true},
+    {"megamind90@300", kMegamind, 90, 0, 300, true},
+    {"astronaut450", kAstronaut, -1, 0, 450, true},
+    {"megamind215@450", kMegamind, 215, 0, 450, true},
 };
 
 cv::Mat readPicture(const PortraitSource &s)
@@ -50,8 +64,26 @@ std::string describe(const PortraitSource &s, const cv::Mat &bgr)
 {
     std::string text = s.file;
     if (s.frame >= 0) text += " frame " + std::to_string(s.frame);
-    if (s.scale != 1.0) text += cv::format(" enlarged %.0fx (bicubic)", s.scale);
+    if (s.scale != 1.0) text += cv::format(" enlarged %.2fx (bicubic)", s.scale);
     return text + cv::format(", %dx%d", bgr.cols, bgr.rows);
+}
+
+// The enlargement that gives the face its width, and the cut of a frame larger than
+// kLargestSide around the face (even corners); the points follow.
+cv::Mat enlarge(const PortraitSource &source, cv::Mat bgr, glimra_demo::Landmarks68 *face, PortraitSource *used)
+{
+    *used = source;
+    if (source.faceWidth > 0) used->scale = source.faceWidth / cv::norm((*face)[16] - (*face)[0]);
+    const double scale = used->scale;
+    if (scale != 1.0) cv::resize(bgr, bgr, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    // Pixel centres: x in the enlarged picture is (x + 0.5) * scale - 0.5.
+    for (cv::Point2f &p : *face) p = (p + cv::Point2f(0.5f, 0.5f)) * static_cast<float>(scale) - cv::Point2f(0.5f, 0.5f);
+    const cv::Rect jaw = cv::boundingRect(std::vector<cv::Point2f>(face->begin(), face->end()));
+    const auto cut = [](int side, int centre) { return side <= kLargestSide ? 0 : std::clamp(centre - kLargestSide / 2, 0, side - kLargestSide) & ~1; };
+    const cv::Rect frame(cut(bgr.cols, jaw.x + jaw.width / 2), cut(bgr.rows, jaw.y + jaw.height / 2),
+                         std::min(bgr.cols, kLargestSide), std::min(bgr.rows, kLargestSide));
+    for (cv::Point2f &p : *face) p -= cv::Point2f(static_cast<float>(frame.x), static_cast<float>(frame.y));
+    return glimra_demo::evenSides(bgr(frame)).clone();
 }
 
 }  // namespace
@@ -65,25 +97,42 @@ std::vector<Portrait> loadPortraits(const glimra_demo::FaceFinder &finder)
             std::fprintf(stderr, "skipped %s: cannot read %s\n", s.name, s.file.c_str());
             continue;
         }
+        PortraitSource used = s;
         std::vector<glimra_demo::Landmarks68> faces;
-        if (s.detectBeforeEnlarging) faces = finder.find(bgr, s.upsample, 1);
-        if (s.scale != 1.0) cv::resize(bgr, bgr, cv::Size(), s.scale, s.scale, cv::INTER_CUBIC);
-        bgr = glimra_demo::evenSides(bgr).clone();
         if (s.detectBeforeEnlarging) {
-            for (glimra_demo::Landmarks68 &face : faces) {
-                // Pixel centres: x in the enlarged picture is (x + 0.5) * scale - 0.5.
-                for (cv::Point2f &p : face) p = (p + cv::Point2f(0.5f, 0.5f)) * s.scale - cv::Point2f(0.5f, 0.5f);
-            }
+            faces = finder.find(bgr, 0, 1);
+            if (!faces.empty()) bgr = enlarge(s, bgr, &faces[0], &used);
         } else {
-            faces = finder.find(bgr, s.upsample, 1);
+            if (s.scale != 1.0) cv::resize(bgr, bgr, cv::Size(), s.scale, s.scale, cv::INTER_CUBIC);
+            bgr = glimra_demo::evenSides(bgr).clone();
+            faces = finder.find(bgr, 0, 1);
         }
         if (faces.empty()) {
             std::fprintf(stderr, "skipped %s: dlib finds no face\n", s.name);
             continue;
         }
-        portraits.push_back({s.name, describe(s, bgr), bgr, faces[0]});
+        portraits.push_back({s.name, describe(used, bgr), bgr, faces[0], {}});
     }
     return portraits;
+}
+
+std::vector<glimra_demo::Landmarks68> facesOf(const Portrait &p)
+{
+    std::vector<glimra_demo::Landmarks68> faces{p.landmarks};
+    faces.insert(faces.end(), p.others.begin(), p.others.end());
+    return faces;
+}
+
+Portrait withSecondFace(const Portrait &p)
+{
+    Portrait two = p;
+    two.name += "+1";
+    two.source = cv::format("%s beside a copy of itself, %dx%d", p.name.c_str(), 2 * p.bgr.cols, p.bgr.rows);
+    cv::hconcat(p.bgr, p.bgr, two.bgr);
+    glimra_demo::Landmarks68 copy = p.landmarks;
+    for (cv::Point2f &q : copy) q.x += static_cast<float>(p.bgr.cols);
+    two.others.push_back(copy);
+    return two;
 }
 
 }  // namespace quality

@@ -1,5 +1,7 @@
 #include "temporal_deviation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <opencv2/imgproc.hpp>
@@ -14,7 +16,19 @@ void TemporalDeviation::add(const cv::Mat &luma)
     }
     cv::accumulate(luma, sum_);
     cv::accumulateSquare(luma, squares_);
+    if (!swingMask_.empty()) {
+        const double mean = cv::mean(luma, swingMask_)[0];
+        meanSum_ += mean;
+        meanSquares_ += mean * mean;
+    }
     ++frames_;
+}
+
+double TemporalDeviation::swing() const
+{
+    if (frames_ == 0) return std::numeric_limits<double>::quiet_NaN();
+    const double mean = meanSum_ / frames_;
+    return std::sqrt(std::max(meanSquares_ / frames_ - mean * mean, 0.0));
 }
 
 double TemporalDeviation::meanOn(const cv::Mat &mask) const

@@ -31,9 +31,9 @@ NoiseRow temporalNoise(const Portrait &p, const FaceGeometry &g, int level, doub
     glimra_demo::YuvFrame clean(width, height, kZEImageFormat_NV21), noisy(width, height, kZEImageFormat_NV21),
         out(width, height, kZEImageFormat_NV21);
     clean.fromBgr(p.bgr);
-    OurRetouch ours(width, height, level, p.landmarks);
+    OurRetouch ours(width, height, level, facesOf(p));
     const ClassicalRetouch guided(Filter::Guided, g), bilateral(Filter::Bilateral, g);
-    TemporalDeviation input, ourOutput, guidedOutput, bilateralOutput;
+    TemporalDeviation input(g.skin), ourOutput(g.skin), guidedOutput(g.skin), bilateralOutput(g.skin);
     std::mt19937 random(20261221u + static_cast<unsigned>(level));
     for (int frame = 0; frame < kNoiseFrames; ++frame) {
         addNoise(clean, &random, &noisy);
@@ -50,8 +50,14 @@ NoiseRow temporalNoise(const Portrait &p, const FaceGeometry &g, int level, doub
         }
     }
     const double in = input.meanOn(g.skin);
-    return {p.name, level, ourOutput.meanOn(g.skin) / in, guidedOutput.meanOn(g.skin) / in,
-            bilateralOutput.meanOn(g.skin) / in};
+    const double swing = input.swing();
+    return {p.name,
+            level,
+            ourOutput.meanOn(g.skin) / in,
+            guidedOutput.meanOn(g.skin) / in,
+            bilateralOutput.meanOn(g.skin) / in,
+            ourOutput.swing() / swing,
+            bilateralOutput.swing() / swing};
 }
 
 }  // namespace quality

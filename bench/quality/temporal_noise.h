@@ -1,6 +1,7 @@
 // Temporal noise: a still portrait with fresh sensor-like noise in every frame (Gaussian on
 // the luma, seeded, the same frames for every retouch), one handle kept across the frames;
-// per pixel the deviation of the luma over time, averaged on the face skin, output / input.
+// per pixel the deviation of the luma over time, averaged on the face skin, output / input;
+// and the swing of the skin's mean luma over the frames, output / input.
 #pragma once
 
 #include "classical_filters.h"
@@ -10,7 +11,7 @@
 
 namespace quality {
 
-constexpr int kNoiseFrames = 40;
+constexpr int kNoiseFrames = 60;
 constexpr double kNoiseSigma = 3.5;
 
 // Ours at `level`, and each classical filter at the given strength (none when its strength

@@ -65,7 +65,7 @@ private:
     void maskBands(const MaskWork &work, const Face &face, uint8_t *planes, int32_t *integral);
     void faceMaskOf(const Face &face, int32_t n);
     void blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket);
-    void finishFace(const Image *turnedBack, int32_t k);
+    void finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel);
     void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
     void resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst);
 

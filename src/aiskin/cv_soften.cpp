@@ -39,7 +39,6 @@ void CvSoften::setRefs(MaskSource *masks, PictureDump *dumper)
 
 void CvSoften::release()
 {
-    freeAndClear(mGuassImg);
     freeAndClear(mAlphaImg);
     freeAndClear(mHighConstrast);
     mBufferBytes = 0;
@@ -49,26 +48,24 @@ void CvSoften::release()
     mColumnSums = nullptr;
     mScratchPixels = 0;
     mScratchSide = 0;
+    mScratchColumns = 0;
 }
 
 bool CvSoften::ensureBuffers(size_t bytes)
 {
     if (bytes > mBufferBytes) {
         // Buffers made for a smaller picture are made again at the new size.
-        freeAndClear(mGuassImg);
         freeAndClear(mAlphaImg);
         freeAndClear(mHighConstrast);
     }
-    uint8_t **buffers[] = {&mGuassImg, &mAlphaImg, &mHighConstrast};
+    uint8_t **buffers[] = {&mAlphaImg, &mHighConstrast};
     for (uint8_t **buffer : buffers) {
         if (*buffer == nullptr) {
             *buffer = static_cast<uint8_t *>(std::malloc(bytes));
         }
     }
     mBufferBytes = bytes;
-    if (mGuassImg == nullptr) {
-        GLM_LOGE("Invalid param, checkmGuassImg != nullptrfailed");
-    } else if (mAlphaImg == nullptr) {
+    if (mAlphaImg == nullptr) {
         GLM_LOGE("Invalid param, checkmAlphaImg != nullptrfailed");
     } else if (mHighConstrast == nullptr) {
         GLM_LOGE("Invalid param, checkmHighConstrast != nullptrfailed");
@@ -78,21 +75,23 @@ bool CvSoften::ensureBuffers(size_t bytes)
     return false;
 }
 
-bool CvSoften::ensureScratch(int32_t width, int32_t height)
+bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
     const int32_t side = std::max(width, height);
-    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide) {
+    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide &&
+        frameWidth <= mScratchColumns) {
         return true;
     }
     freeAndClear(mPlanes);
     std::free(mIntegral);
     mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
     const size_t integralCount = static_cast<size_t>(side + 1) * (side + 1);
-    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + 2 * static_cast<size_t>(side)) * sizeof(int32_t)));
+    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + static_cast<size_t>(frameWidth)) * sizeof(int32_t)));
     mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint32_t *>(mIntegral + integralCount) : nullptr;
     mScratchPixels = pixels;
     mScratchSide = side;
+    mScratchColumns = frameWidth;
     if (mPlanes == nullptr) {
         GLM_LOGE("Invalid param, checkalphaBuf != nullptrfailed");
         return false;
@@ -107,7 +106,8 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height)
 bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_t *highContrastOut, int32_t width,
                                   int32_t height, int32_t level)
 {
-    if (!ensureScratch(width, height)) {
+    // The column sums keep the room a run of the filter made for its frame.
+    if (!ensureScratch(width, height, mScratchColumns)) {
         return false;
     }
     const int32_t pixels = width * height;
@@ -120,7 +120,8 @@ bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_
     edgeLookup(m4, m1, curve, d, pixels);
     buildIntegral(d, width, height, mIntegral, width + 1);
     boxMean(highContrastOut, width, height, 2, mIntegral);
-    softenStrength(highContrastOut, d, levelScale(level), a0, pixels);
+    // No least strength: at edges (the hairline, the jaw, the eyes) the detail stays whole.
+    softenStrength(highContrastOut, d, levelScale(level), 0, a0, pixels);
     buildIntegral(a0, width, height, mIntegral, width + 1);
     boxMean(alphaOut, width, height, 4, mIntegral);
     return true;
@@ -140,12 +141,19 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
     }
     GLM_LOGI("cvsoften in small size, width = %d, height = %d, stride = %d", width, height, stride);
     resizeYuv420(ctx->src, input);
+    if (!ensureScratch(width, height, ctx->src->width)) {
+        return 5;
+    }
+    // The small luma, input and result alike, is the footprint mean: the detail that the
+    // add-back takes out is then the frame minus its own local mean, with no noise or
+    // brightness of the two columns and rows that the resize reads.
+    areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, input->data[0], width, height,
+             mColumnSums);
     const uint8_t *luma = input->data[0];
     // Without the analysis the strength would be that of an earlier frame, or undefined.
     if (!computeSoftenAlpha(luma, mAlphaImg, mHighConstrast, width, height, level)) {
         return 5;
     }
-    guidedBlur(luma, mHighConstrast, mGuassImg, width, height, mColumnSums);
     const Image *skin = mMasks != nullptr ? mMasks->getSkinMask() : nullptr;
     if (skin == nullptr || skin->data[0] == nullptr) {
         GLM_LOGE("Invalid param, checkskinMask != nullptrfailed");
@@ -163,8 +171,8 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
             return 5;
         }
     }
-    guidedBlend(luma, mGuassImg, skin->data[0], mAlphaImg, work->data[0], ctx->detailWeight->data[0],
-                width * height);
+    guidedDetailWeight(skin->data[0], mAlphaImg, ctx->detailWeight->data[0], width * height);
+    std::memcpy(work->data[0], luma, static_cast<size_t>(width) * height);
     std::memcpy(work->data[1], input->data[1], static_cast<size_t>(width) * height / 2);
     ctx->processed = true;
     return 0;

@@ -1,5 +1,8 @@
-// The guided soften filter: a network-free skin smoothing of the 1/8-scale luma, strong on
-// flat skin and weak at edges, that also leaves the weight of the full-size detail.
+// The guided soften filter: a network-free skin smoothing, strong on flat skin and nil at
+// edges. Where it acts, the full-size detail is taken out (the weight it leaves for the
+// add-back) and the 1/8-scale luma becomes the mean of the full-size luma under each small
+// pixel, so that the smoothed skin keeps its brightness and its shading at the scale of the
+// working image: nothing of the hair, the eyes or the background nearby is mixed in.
 #pragma once
 
 #include <cstddef>
@@ -31,19 +34,20 @@ public:
 
 private:
     bool ensureBuffers(size_t bytes);
-    bool ensureScratch(int32_t width, int32_t height);
+    bool ensureScratch(int32_t width, int32_t height, int32_t frameWidth);
 
-    uint8_t *mGuassImg = nullptr;
     uint8_t *mAlphaImg = nullptr;
     uint8_t *mHighConstrast = nullptr;
     size_t mBufferBytes = 0;
-    // Scratch of the analysis and the blur, kept with the buffers so that a frame allocates
-    // nothing after the first: four planes (M4, M1, D, A0), the integral image, column sums.
+    // Scratch of the analysis and the footprint mean, kept with the buffers so that a frame allocates
+    // nothing after the first: four planes (M4, M1, D, A0), the integral image, and the column
+    // sums of the footprint mean (one per frame column).
     uint8_t *mPlanes = nullptr;
     int32_t *mIntegral = nullptr;
     uint32_t *mColumnSums = nullptr;
     size_t mScratchPixels = 0;
     int32_t mScratchSide = 0;
+    int32_t mScratchColumns = 0;
     PictureDump *mDumper = nullptr;
     MaskSource *mMasks = nullptr;
 };

@@ -38,9 +38,9 @@ inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t
 }  // namespace
 
 void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
-                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h, uint8_t top)
 {
-    const uint8x16_t top = vdupq_n_u8(166);
+    const uint8x16_t most = vdupq_n_u8(166), cap = vdupq_n_u8(top);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *b = before + static_cast<ptrdiff_t>(y) * beforeStride;
         const uint8_t *a = after + static_cast<ptrdiff_t>(y) * afterStride;
@@ -51,9 +51,9 @@ void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t 
             // before the shift, which then cannot overflow a byte.
             const uint8x16_t d = vminq_u8(vabdq_u8(vld1q_u8(b + x), vld1q_u8(a + x)), vdupq_n_u8(7));
             const uint8x16_t d32 = vshlq_n_u8(d, 5);
-            vst1q_u8(o + x, vqsubq_u8(top, d32));
+            vst1q_u8(o + x, vminq_u8(vqsubq_u8(most, d32), cap));
         }
-        rawDetailWeightRef(b + x, beforeStride, a + x, afterStride, o + x, w - x, 1);
+        rawDetailWeightRef(b + x, beforeStride, a + x, afterStride, o + x, w - x, 1, top);
     }
 }
 
@@ -73,9 +73,9 @@ void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint
 namespace zelto {
 
 void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
-                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+                     int32_t afterStride, uint8_t *out, int32_t w, int32_t h, uint8_t top)
 {
-    rawDetailWeightRef(before, beforeStride, after, afterStride, out, w, h);
+    rawDetailWeightRef(before, beforeStride, after, afterStride, out, w, h, top);
 }
 
 void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)

@@ -7,14 +7,14 @@
 namespace zelto {
 
 void rawDetailWeightRef(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
-                        int32_t afterStride, uint8_t *out, int32_t w, int32_t h)
+                        int32_t afterStride, uint8_t *out, int32_t w, int32_t h, uint8_t top)
 {
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *b = before + static_cast<ptrdiff_t>(y) * beforeStride;
         const uint8_t *a = after + static_cast<ptrdiff_t>(y) * afterStride;
         uint8_t *o = out + static_cast<ptrdiff_t>(y) * w;
         for (int32_t x = 0; x < w; ++x) {
-            o[x] = static_cast<uint8_t>(std::max(0, 166 - 32 * std::abs(b[x] - a[x])));
+            o[x] = static_cast<uint8_t>(std::min<int>(top, std::max(0, 166 - 32 * std::abs(b[x] - a[x]))));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "aiskin/detail_restore.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "aiskin/detail_kernels.h"
@@ -7,11 +8,22 @@
 
 namespace zelto {
 
-void buildDetailWeight(const Image *before, const Image *after, uint8_t *weightOut, uint8_t *scratch,
+namespace {
+
+constexpr int32_t kFullBoostLevel = 30;
+
+}  // namespace
+
+uint8_t detailWeightTop(int32_t softenLevel)
+{
+    return static_cast<uint8_t>(128 + 38 * std::clamp(softenLevel, 0, kFullBoostLevel) / kFullBoostLevel);
+}
+
+void buildDetailWeight(const Image *before, const Image *after, uint8_t top, uint8_t *weightOut, uint8_t *scratch,
                        int32_t *integral)
 {
     const int32_t w = before->width, h = before->height;
-    rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], scratch, w, h);
+    rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], scratch, w, h, top);
     buildIntegral(scratch, w, h, integral, w + 1);
     boxMean(weightOut, w, h, 4, integral);
 }

@@ -8,10 +8,15 @@
 
 namespace zelto {
 
+// The weight where the retouch changed nothing at a soften level: 128 (the detail exactly as
+// it came) at level 0, growing to 166 (1.3 times the detail, which sharpens the features that
+// the retouch leaves alone) at 30 and above.
+uint8_t detailWeightTop(int32_t softenLevel);
+
 // Weight of the n x n crop pair (luma of before and after, each with its own stride) into
-// weightOut (n x n, rows n apart): the raw weight into scratch (n^2 bytes), then its box mean
-// of radius 4 through integral ((n + 1)^2 sums).
-void buildDetailWeight(const Image *before, const Image *after, uint8_t *weightOut, uint8_t *scratch,
+// weightOut (n x n, rows n apart): the raw weight (at most top) into scratch (n^2 bytes),
+// then its box mean of radius 4 through integral ((n + 1)^2 sums).
+void buildDetailWeight(const Image *before, const Image *after, uint8_t top, uint8_t *weightOut, uint8_t *scratch,
                        int32_t *integral);
 
 // Adds t * (unretouched - low) / 128 into out, luma and chroma, over out's W x H; low has

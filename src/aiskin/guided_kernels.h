@@ -5,22 +5,23 @@
 
 namespace zelto {
 
-// Edge-aware 9 x 9 blur of the w x h luma (rows packed): every pixel of the window (cut to the
-// plane) weighs 255 - contrast; out = (V + S / 2) / S with S the weight sum (16 bits) and V the
-// weighted luma sum, or the pixel's own luma where S is 0. columnSums holds 2 w values.
-void guidedBlur(const uint8_t *luma, const uint8_t *contrast, uint8_t *out, int32_t w, int32_t h,
-                uint32_t *columnSums);
+// The mean of the full-size luma (srcW x srcH, rows srcStride apart) over each small pixel's
+// footprint, into the w x h plane (rows packed): small pixel (i, j) covers columns
+// [x0, x1) and rows [y0, y1) with x0 = min(i srcW / w, srcW - 1), x1 = max(x0 + 1,
+// (i + 1) srcW / w) (integer division) and the rows alike; out = (sum + count / 2) / count.
+// Unlike the 1/8-scale resize, which reads two of every eight columns and rows, every pixel
+// counts, so the mean keeps the brightness of textured skin. columnSums holds srcW values.
+void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
+              int32_t h, uint32_t *columnSums);
 
-// Blend of the blur into the working luma under skin x strength:
-//   d = skin * alpha / 255 (rounded down);  v = blur * d + (255 - d) * luma
-//   out = v / 255 rounded to nearest;  detailWeight = 255 - d
-// so d = 0 (no skin) keeps the luma exactly, as does a blur equal to the luma.
-void guidedBlend(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                 uint8_t *out, uint8_t *detailWeight, int32_t count);
+// The weight of the full-size detail under skin x strength:
+//   detailWeight = 255 - skin * alpha / 255 (the quotient rounded down)
+// so no skin or no strength keeps the detail whole (255).
+void guidedDetailWeight(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count);
 
-// Scalar references from the formulas (the blur window by window); same bytes as the above.
-void guidedBlurRef(const uint8_t *luma, const uint8_t *contrast, uint8_t *out, int32_t w, int32_t h);
-void guidedBlendRef(const uint8_t *luma, const uint8_t *blur, const uint8_t *skin, const uint8_t *alpha,
-                    uint8_t *out, uint8_t *detailWeight, int32_t count);
+// Scalar references from the formulas (the mean footprint by footprint); same bytes as the above.
+void areaMeanRef(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
+                 int32_t h);
+void guidedDetailWeightRef(const uint8_t *skin, const uint8_t *alpha, uint8_t *detailWeight, int32_t count);
 
 }  // namespace zelto

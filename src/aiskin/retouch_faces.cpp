@@ -217,9 +217,10 @@ void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint3
 
 // The detail weight at crop size, then the face's rows on both threads; returns when every
 // band is done.
-void AISkin::finishFace(const Image *turnedBack, int32_t k)
+void AISkin::finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel)
 {
-    buildDetailWeight(mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
+    buildDetailWeight(mSmlImgYuv[0], turnedBack, detailWeightTop(softenLevel), mDetailWeightImg[k]->data[0],
+                      mAlphaProcBuff, mIntergral);
     const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
     const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);
     mPool->submit([this, sources, ticket] { finishBands(mFinish[1], sources, ticket); });
@@ -260,7 +261,7 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     mPool->submit([this, k, n, format, blendTicket] { blendBands(k, n, format, blendTicket); });
     blendBands(k, n, format, blendTicket);
     mBlendBands.waitAll();
-    finishFace(turnBack(face.orientation, n), k);
+    finishFace(turnBack(face.orientation, n), k, softenLevel);
     return true;
 }
 

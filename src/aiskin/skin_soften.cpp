@@ -14,6 +14,9 @@ namespace zelto {
 namespace {
 
 constexpr int32_t kGuidedFromLevel = 81;
+// The guided soften's strength climbs from nothing at level 80 to its full 100 at level 100,
+// so that the look does not jump from 80 to 81.
+constexpr int32_t kGuidedStrengthPerLevel = 5;
 
 // Copies the planes of src that dst does not share; a plane copied onto itself would be a
 // memcpy with overlapping (identical) ranges.
@@ -80,7 +83,7 @@ int SkinSoften::process(FrameContext *ctx)
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
     if (mSoftenLevel >= kGuidedFromLevel) {
-        mCvSoften.guidedSoften(ctx, mSoftenLevel - 50);
+        mCvSoften.guidedSoften(ctx, (mSoftenLevel - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
         ZELTO_STAGE_DONE(kGuidedSoften);
     } else {
         // Below the guided soften's levels its buffers go, and so does the detail weight it

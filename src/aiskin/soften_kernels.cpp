@@ -9,14 +9,14 @@
 namespace zelto {
 namespace {
 
-inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale)
+inline uint8x16_t strength16(uint8x16_t c, uint8x16_t e, uint8x8_t scale, uint8x16_t floor)
 {
     // Saturating additions of non-negative terms are the sums capped at 255.
     const uint8x16_t g = vmvnq_u8(vqaddq_u8(c, vshrq_n_u8(c, 2)));
     const uint8x16_t excess = vqsubq_u8(e, vqaddq_u8(c, c));
     const uint8x16_t a = vqaddq_u8(excess, excess);
     uint8x16_t v = vqaddq_u8(vqaddq_u8(vqaddq_u8(g, g), g), vshrq_n_u8(g, 3));
-    v = vmaxq_u8(vqaddq_u8(v, a), vdupq_n_u8(80));
+    v = vmaxq_u8(vqaddq_u8(v, a), floor);
     // v * scale stays below 2^15 for scale <= 128; the narrowing caps at 255.
     const uint16x8_t lo = vshrq_n_u16(vmull_u8(vget_low_u8(v), scale), 7);
     const uint16x8_t hi = vshrq_n_u16(vmull_u8(vget_high_u8(v), scale), 7);
@@ -72,15 +72,16 @@ void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_
 }
 #endif
 
-void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t floor, uint8_t *out,
                     int32_t count)
 {
     const uint8x8_t s = vdup_n_u8(static_cast<uint8_t>(scale));
+    const uint8x16_t least = vdupq_n_u8(floor);
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        vst1q_u8(out + i, strength16(vld1q_u8(contrast + i), vld1q_u8(edge + i), s));
+        vst1q_u8(out + i, strength16(vld1q_u8(contrast + i), vld1q_u8(edge + i), s, least));
     }
-    softenStrengthRef(contrast + i, edge + i, scale, out + i, count - i);
+    softenStrengthRef(contrast + i, edge + i, scale, floor, out + i, count - i);
 }
 
 void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,
@@ -113,10 +114,10 @@ void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_
     edgeLookupRef(a, b, table, out, count);
 }
 
-void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t floor, uint8_t *out,
                     int32_t count)
 {
-    softenStrengthRef(contrast, edge, scale, out, count);
+    softenStrengthRef(contrast, edge, scale, floor, out, count);
 }
 
 void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,

@@ -5,9 +5,11 @@
 // contrast, and the strength of a pixel is
 //   g = 255 - min(255, c + c / 4)
 //   a = min(255, 2 * max(0, e - min(255, 2 c)))
-//   v = max(80, min(255, 3 g + g / 8 + a))
+//   v = max(floor, min(255, 3 g + g / 8 + a))
 //   strength = min(255, (v * scale) >> 7)
-// with c the contrast, e the edge value and scale 0..128 from the soften level.
+// with c the contrast, e the edge value, scale 0..128 from the soften level and floor the
+// least strength before the scale: the per-face soften mask keeps 80 so that the network's
+// output reaches the features a little; the guided soften takes 0 and leaves edges alone.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace zelto {
 void edgeLookup(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count);
 
 // out[i] = strength of contrast[i] and edge[i] as above; scale is 0..128.
-void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+void softenStrength(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t floor, uint8_t *out,
                     int32_t count);
 
 // Blends the network output into the packed BGR input, pixel by pixel:
@@ -30,7 +32,7 @@ void blendNetOutput(const uint8_t *alpha, const uint8_t *soften, const uint8_t *
 
 // Scalar references, element by element from the formulas; same bytes as the above.
 void edgeLookupRef(const uint8_t *a, const uint8_t *b, const uint8_t *table, uint8_t *out, int32_t count);
-void softenStrengthRef(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+void softenStrengthRef(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t floor, uint8_t *out,
                        int32_t count);
 void blendNetOutputRef(const uint8_t *alpha, const uint8_t *soften, const uint8_t *face,
                        const uint8_t *netOut, uint8_t *bgr, int32_t pixels);

@@ -12,7 +12,7 @@ void edgeLookupRef(const uint8_t *a, const uint8_t *b, const uint8_t *table, uin
     }
 }
 
-void softenStrengthRef(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t *out,
+void softenStrengthRef(const uint8_t *contrast, const uint8_t *edge, int32_t scale, uint8_t floor, uint8_t *out,
                        int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -20,7 +20,7 @@ void softenStrengthRef(const uint8_t *contrast, const uint8_t *edge, int32_t sca
         const int e = edge[i];
         const int g = 255 - std::min(255, c + c / 4);
         const int a = std::min(255, 2 * std::max(0, e - std::min(255, 2 * c)));
-        const int v = std::max(80, std::min(255, 3 * g + g / 8 + a));
+        const int v = std::max<int>(floor, std::min(255, 3 * g + g / 8 + a));
         out[i] = static_cast<uint8_t>(std::min(255, (v * scale) >> 7));
     }
 }

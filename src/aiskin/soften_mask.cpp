@@ -28,6 +28,9 @@ int32_t levelScale(int32_t level)
 
 namespace {
 
+// Around the features the network's output still passes at 80 / 255 of the level's weight.
+constexpr uint8_t kFeatureFloor = 80;
+
 // The mask of a w x h luma plane into P6, with planes of w x h bytes.
 uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenLevel, uint8_t *planes,
                       int32_t *integral)
@@ -45,7 +48,7 @@ uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenL
     edgeLookup(p[0], p[1], table, p[2], w * h);
     buildIntegral(p[2], w, h, integral, w + 1);
     boxMean(p[3], w, h, 3, integral);
-    softenStrength(p[3], p[2], levelScale(softenLevel), p[4], w * h);
+    softenStrength(p[3], p[2], levelScale(softenLevel), kFeatureFloor, p[4], w * h);
     buildIntegral(p[4], w, h, integral, w + 1);
     boxMean(p[6], w, h, 4, integral);
     return p[6];

@@ -25,6 +25,9 @@ int32_t *newPoints(int32_t count) { return new (std::nothrow) int32_t[2 * count]
 // The pixel that a fixed-point coordinate rounds to (halves up).
 int32_t pixelOf(int32_t fixed) { return (fixed + kPointOne / 2) >> kPointFractionBits; }
 
+// A face box spans at most this many masks each way.
+constexpr int32_t kBoxLimit = 4;
+
 // Sum of the four points' coordinates divided by 4, toward zero.
 void centreOf(const int32_t *p, const int (&idx)[4], int32_t &x, int32_t &y)
 {
@@ -288,9 +291,13 @@ bool MaskWarper::createWarpedMaskByTriSeries(int32_t *facePoints, int32_t maskWi
     minY = pixelOf(minY);
     maxX = pixelOf(maxX);
     maxY = pixelOf(maxY);
-    // A box is never larger than the mask, whatever the landmarks: its far edges are pulled in.
-    maxX = std::min(maxX, minX + maskWidth - 1);
-    maxY = std::min(maxY, minY + maskHeight - 1);
+    // The box follows the landmarks whole, so that a close face reaching past the mask's edge
+    // is drawn as it lies (its vertices clamped at its own box) and the merge cuts it at the
+    // edge. Only a box more than kBoxLimit masks across, which no face gives (detector
+    // garbage reaches the int32 range), has its far edges pulled in: that bounds the warp
+    // buffer and keeps width x height within int32.
+    maxX = std::min(maxX, minX + kBoxLimit * maskWidth - 1);
+    maxY = std::min(maxY, minY + kBoxLimit * maskHeight - 1);
     const int32_t width = maxX - minX + 1;
     const int32_t height = maxY - minY + 1;
     if (!reserveWarpBuffer(width * height)) {

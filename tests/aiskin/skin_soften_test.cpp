@@ -114,9 +114,9 @@ TEST_F(SkinSoftenTest, LevelsOfTheRetouchAndOfTheGuidedSoften)
         int aiLevel;
         int detailWeight;  // -1: guided soften not run
     } cases[] = {
-        // Strength 31: L = 39, (255 * 39) >> 7 = 77. Strength 50: L = 64, 127. Strength 100:
-        // L = 128, 255. Strength 40: L = 51, 101.
-        {80, 80, -1}, {81, 81, 255 - 77}, {100, 100, 255 - 127}, {150, 100, 0}, {-5, 0, -1}, {90, 90, 255 - 101}};
+        // Strength 5 per level above 80. Level 81, strength 5: L = 6, (255 * 6) >> 7 = 11. Level
+        // 90, strength 50: L = 64, 127. Level 100, strength 100: L = 128, 255; level 150 the same.
+        {80, 80, -1}, {81, 81, 255 - 11}, {100, 100, 0}, {150, 100, 0}, {-5, 0, -1}, {90, 90, 255 - 127}};
     for (const Case &c : cases) {
         setLevel(c.level);
         Frame frame(kW, kH);
@@ -289,17 +289,18 @@ TEST_F(SkinSoftenTest, UninitKeepsTheSettingsAndStopsTheRetouch)
 namespace zelto::test {
 namespace {
 
-// The guided soften on a 1/8-scale picture with a strong step and faint noise on both sides:
-// the noise is smoothed, the step stays as steep, and the detail weight is lowest on the
-// flat skin.
-TEST(GuidedSoften, SmoothsFlatNoiseAndKeepsAStrongEdge)
+// The guided soften on a frame with a strong step and a fine stripe texture on both sides
+// whose pixels at the 1/8-scale resize's sample columns (3 and 4 of every 8) are brighter than
+// the stripes' mean: the small luma, input and result, is the frame's own mean rather than the
+// bright samples, the step stays as steep, and the detail weight is lowest on the flat skin.
+TEST(GuidedSoften, TakesTheFrameBrightnessOnFlatSkinAndKeepsAStrongEdge)
 {
     const int w = 64, h = 48, fullW = 8 * w, fullH = 8 * h;
     Frame frame(fullW, fullH);
     Image *full = frame.image();
     for (int y = 0; y < fullH; ++y)
         for (int x = 0; x < fullW; ++x)
-            full->data[0][y * fullW + x] = static_cast<uint8_t>((x < fullW / 2 ? 70 : 190) + ((x / 8 * 7 + y / 8 * 13) % 5) * 2);
+            full->data[0][y * fullW + x] = static_cast<uint8_t>((x < fullW / 2 ? 70 : 190) + (x % 8 == 3 || x % 8 == 4 ? 12 : -4));
     std::vector<uint8_t> skin(w * h, 255);
     Image skinImage{};
     skinImage.format = kZEImageFormat_GRAY;
@@ -317,21 +318,13 @@ TEST(GuidedSoften, SmoothsFlatNoiseAndKeepsAStrongEdge)
     ASSERT_EQ(soften.guidedSoften(&ctx, 50), 0);
     ASSERT_TRUE(ctx.processed);
     const uint8_t *in = ctx.smallInput->data[0], *out = ctx.smallWork->data[0];
-    // Spread of the noise in a flat patch, before and after.
-    auto spread = [&](const uint8_t *p, int x0) {
-        int lo = 255, hi = 0;
-        for (int y = 10; y < 30; ++y)
-            for (int x = x0; x < x0 + 12; ++x) {
-                lo = std::min<int>(lo, p[y * w + x]);
-                hi = std::max<int>(hi, p[y * w + x]);
-            }
-        return hi - lo;
-    };
-    EXPECT_LT(spread(out, 8), spread(in, 8));
-    EXPECT_LT(spread(out, 44), spread(in, 44));
-    // The step between columns 31 and 32 keeps nearly all of its height.
     const int row = 20 * w;
-    EXPECT_GT(out[row + 33] - out[row + 30], 0.9 * (in[row + 33] - in[row + 30]));
+    for (const auto &[x, mean] : {std::pair{8, 70}, std::pair{55, 190}}) {
+        EXPECT_EQ(in[row + x], mean) << "column " << x;  // the resize alone reads 12 more
+        EXPECT_EQ(out[row + x], mean) << "column " << x;
+    }
+    // The step between columns 31 and 32 keeps nearly all of its height.
+    EXPECT_GT(out[row + 32] - out[row + 31], 0.9 * (in[row + 32] - in[row + 31]));
     // Full-size detail is taken away on flat skin more than at the step.
     const uint8_t *weight = ctx.detailWeight->data[0];
     EXPECT_LT(weight[row + 10], weight[row + 31]);

@@ -16,18 +16,31 @@ namespace {
 
 TEST(RawDetailWeight, HandValuesOnBothPaths)
 {
-    const std::pair<int, int> cases[] = {{0, 166}, {1, 134}, {2, 102}, {3, 70}, {4, 38}, {5, 6},
-                                         {6, 0},   {7, 0},   {8, 0},   {16, 0}, {100, 0}, {255, 0}};
-    for (auto [d, expected] : cases) {
+    struct Case {
+        int d, top, expected;
+    } cases[] = {{0, 166, 166}, {1, 166, 134}, {2, 166, 102}, {3, 166, 70}, {4, 166, 38}, {5, 166, 6},
+                 {6, 166, 0},   {7, 166, 0},   {8, 166, 0},   {16, 166, 0}, {100, 166, 0}, {255, 166, 0},
+                 // The top caps the weight where the crop barely changed, and only there.
+                 {0, 128, 128}, {1, 128, 128}, {2, 128, 102}, {0, 147, 147}, {1, 147, 134}, {6, 128, 0}};
+    for (const Case &c : cases) {
         for (bool vector : {true, false}) {
-            std::vector<uint8_t> before(32, 0), after(32, static_cast<uint8_t>(d)), out(32);
-            (vector ? rawDetailWeight : rawDetailWeightRef)(before.data(), 32, after.data(), 32, out.data(), 32, 1);
+            const uint8_t top = static_cast<uint8_t>(c.top);
+            std::vector<uint8_t> before(32, 0), after(32, static_cast<uint8_t>(c.d)), out(32);
+            (vector ? rawDetailWeight : rawDetailWeightRef)(before.data(), 32, after.data(), 32, out.data(), 32, 1, top);
             // Either order of the pair gives the same weight.
-            EXPECT_EQ(out[0], expected) << "d " << d;
-            EXPECT_EQ(out[31], expected) << "d " << d;
-            (vector ? rawDetailWeight : rawDetailWeightRef)(after.data(), 32, before.data(), 32, out.data(), 32, 1);
-            EXPECT_EQ(out[17], expected) << "d " << d;
+            EXPECT_EQ(out[0], c.expected) << "d " << c.d << " top " << c.top;
+            EXPECT_EQ(out[31], c.expected) << "d " << c.d << " top " << c.top;
+            (vector ? rawDetailWeight : rawDetailWeightRef)(after.data(), 32, before.data(), 32, out.data(), 32, 1, top);
+            EXPECT_EQ(out[17], c.expected) << "d " << c.d << " top " << c.top;
         }
+    }
+}
+
+TEST(RawDetailWeight, TopFollowsTheSoftenLevel)
+{
+    const std::pair<int, int> cases[] = {{-5, 128}, {0, 128}, {1, 129}, {15, 147}, {29, 164}, {30, 166}, {95, 166}, {150, 166}};
+    for (auto [level, top] : cases) {
+        EXPECT_EQ(detailWeightTop(level), top) << "level " << level;
     }
 }
 
@@ -41,10 +54,12 @@ TEST(DetailKernels, VectorMatchesReference)
         for (int i = 0; i < strideB * h; ++i) {
             if (i % 3 != 0) after[i] = static_cast<uint8_t>(before[i % (strideA * h)] + (i % 7) - 3);
         }
-        std::vector<uint8_t> vec(w * h), ref(w * h);
-        rawDetailWeight(before.data(), strideA, after.data(), strideB, vec.data(), w, h);
-        rawDetailWeightRef(before.data(), strideA, after.data(), strideB, ref.data(), w, h);
-        EXPECT_EQ(vec, ref) << "w " << w;
+        for (uint8_t top : {128, 150, 166}) {
+            std::vector<uint8_t> vec(w * h), ref(w * h);
+            rawDetailWeight(before.data(), strideA, after.data(), strideB, vec.data(), w, h, top);
+            rawDetailWeightRef(before.data(), strideA, after.data(), strideB, ref.data(), w, h, top);
+            EXPECT_EQ(vec, ref) << "w " << w << " top " << int{top};
+        }
 
         auto u = randomBytes(w, rng), l = randomBytes(w, rng), t = randomBytes(w, rng), o = randomBytes(w, rng);
         for (int x = 0; x < w; ++x) t[x] = static_cast<uint8_t>(t[x] % 167);
@@ -150,7 +165,7 @@ TEST(AddBackDetail, ChromaRowsUseEvenLumaRowWeights)
     }
 }
 
-// Where the crop did not change the weight is 166 everywhere; a change of 6 or more over
+// Where the crop did not change the weight is the top everywhere; a change of 6 or more over
 // the whole 9 x 9 window gives 0.
 TEST(BuildDetailWeight, UnchangedAndChangedCrops)
 {
@@ -158,10 +173,12 @@ TEST(BuildDetailWeight, UnchangedAndChangedCrops)
     Yuv before(n, n, n, 90), same(n, n, n, 90), changed(n, n, n, 96), far(n, n, n, 190);
     std::vector<uint8_t> scratch(n * n), weight(n * n);
     std::vector<int32_t> integral((n + 1) * (n + 1));
-    buildDetailWeight(&before.image, &same.image, weight.data(), scratch.data(), integral.data());
-    for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], 166) << i;
+    for (uint8_t top : {128, 166}) {
+        buildDetailWeight(&before.image, &same.image, top, weight.data(), scratch.data(), integral.data());
+        for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], top) << i;
+    }
     for (const Yuv *after : {&changed, &far}) {
-        buildDetailWeight(&before.image, &after->image, weight.data(), scratch.data(), integral.data());
+        buildDetailWeight(&before.image, &after->image, 166, weight.data(), scratch.data(), integral.data());
         for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], 0) << i;
     }
 }

@@ -40,6 +40,7 @@ TEST(LevelScale, HandValues)
 
 struct StrengthCase {
     int contrast, edge, scale, expected;
+    int floor = 80;
 };
 
 TEST(SoftenStrength, HandValues)
@@ -61,14 +62,20 @@ TEST(SoftenStrength, HandValues)
         {100, 240, 128, 255},
         // c = 170: g = 43, v = 129 + 5 + 0 = 134 -> 134 * 128 >> 7 = 134
         {170, 0, 128, 134},
+        // Without the least strength, high contrast gives nothing: g = 0, a = 0.
+        {204, 0, 64, 0, 0},
+        {255, 0, 128, 0, 0},
+        {170, 0, 128, 134, 0},  // above any floor the floor does not count
+        {200, 250, 128, 15, 0},  // g = 5: 3 g + g / 8 = 15
     };
     for (const StrengthCase &c : exact) {
         std::vector<uint8_t> contrast(16, static_cast<uint8_t>(c.contrast)), edge(16, static_cast<uint8_t>(c.edge));
         std::vector<uint8_t> vec(16), ref(1);
-        softenStrength(contrast.data(), edge.data(), c.scale, vec.data(), 16);
-        softenStrengthRef(contrast.data(), edge.data(), c.scale, ref.data(), 1);
-        EXPECT_EQ(vec[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale;
-        EXPECT_EQ(ref[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale;
+        const uint8_t floor = static_cast<uint8_t>(c.floor);
+        softenStrength(contrast.data(), edge.data(), c.scale, floor, vec.data(), 16);
+        softenStrengthRef(contrast.data(), edge.data(), c.scale, floor, ref.data(), 1);
+        EXPECT_EQ(vec[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale << " floor " << c.floor;
+        EXPECT_EQ(ref[0], c.expected) << "c " << c.contrast << " e " << c.edge << " scale " << c.scale << " floor " << c.floor;
     }
 }
 
@@ -92,10 +99,12 @@ TEST(SoftenKernels, VectorMatchesReference)
             EXPECT_EQ(vec, ref) << "count " << count;
         }
         for (int scale : {0, 1, 39, 64, 127, 128}) {
-            std::vector<uint8_t> vec(count), ref(count);
-            softenStrength(a.data(), b.data(), scale, vec.data(), count);
-            softenStrengthRef(a.data(), b.data(), scale, ref.data(), count);
-            EXPECT_EQ(vec, ref) << "count " << count << " scale " << scale;
+            for (uint8_t floor : {0, 80, 255}) {
+                std::vector<uint8_t> vec(count), ref(count);
+                softenStrength(a.data(), b.data(), scale, floor, vec.data(), count);
+                softenStrengthRef(a.data(), b.data(), scale, floor, ref.data(), count);
+                EXPECT_EQ(vec, ref) << "count " << count << " scale " << scale << " floor " << int{floor};
+            }
         }
         const auto alpha = randomBytes(count, rng), soften = randomBytes(count, rng), face = randomBytes(count, rng);
         const auto netOut = randomBytes(3 * count, rng), bgr = randomBytes(3 * count, rng);

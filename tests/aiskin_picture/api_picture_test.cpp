@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -63,16 +65,15 @@ TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesA
     ASSERT_FALSE(portrait.empty());
     mkdir(ZELTO_TEST_OUTPUT_DIR, 0755);
     const cv::Mat before = grey(portrait);
-    // Above level 80 the guided soften also works on the skin of the lookup table at 1/8
-    // scale: its edge-aware 9 x 9 blur there spans most of this small face, so the edges round
-    // the features and the skin's brightness move more than at 60. Thresholds a little below
-    // what the default networks reach.
+    // Above level 80 the guided soften also takes the fine detail out of the skin of the lookup
+    // table; the features keep theirs. Thresholds a little below what the default networks
+    // reach.
     struct Case {
         int level;
         double cheekTextureAtMost;  // share of the original texture left on each cheek
         double featureEdgesAtLeast; // share of the original edge strength kept
         double skinShiftAtMost;     // mean luma change on the face skin, either way
-    } cases[] = {{60, 0.77, 0.93, 0.75}, {95, 0.55, 0.82, 3.0}};
+    } cases[] = {{60, 0.77, 0.93, 0.75}, {95, 0.58, 0.91, 1.0}};
     for (const Case &c : cases) {
         const cv::Mat out = processAtLevel(portrait, c.level);
         cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_api_soften_" + std::to_string(c.level) + ".png",
@@ -100,6 +101,50 @@ TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesA
         std::printf("api level %d skin luma shift %+.2f\n", c.level, shift);
         EXPECT_LT(std::abs(shift), c.skinShiftAtMost) << "level " << c.level;
     }
+}
+
+// The luma change after a 9 x 9 mean: what the eye sees as a brighter or darker area.
+cv::Mat localChange(const cv::Mat &before, const cv::Mat &after)
+{
+    cv::Mat difference, local;
+    cv::subtract(after, before, difference, cv::noArray(), CV_32F);
+    cv::blur(difference, local, cv::Size(9, 9));
+    return cv::abs(local);
+}
+
+// Soften 0 gives the face back as it came; at 95 the face's outline shows no bright or dark
+// rim and the picture away from the face keeps its brightness.
+TEST(PortraitThroughTheApi, LevelZeroKeepsTheFaceAndTheStrongLevelsLeaveNoRimNorChangeAwayFromIt)
+{
+    const cv::Mat portrait = loadPortrait();
+    ASSERT_FALSE(portrait.empty());
+    const cv::Mat before = grey(portrait);
+    const cv::Mat face = faceWithoutFeatures();
+    const cv::Mat kept = grey(processAtLevel(portrait, 0));
+    for (const cv::Rect &r : kCheeks) {
+        const double share = texture(kept, r) / texture(before, r);
+        EXPECT_GT(share, 0.98) << "cheek at " << r.x;
+        EXPECT_LT(share, 1.02) << "cheek at " << r.x;
+    }
+    cv::Mat difference;
+    cv::absdiff(before, kept, difference);
+    const double change = cv::mean(difference, face > 0)[0];
+    std::printf("api level 0 mean |dY| on the face %.3f\n", change);
+    EXPECT_LT(change, 0.1);
+
+    const cv::Mat strong = grey(processAtLevel(portrait, 95));
+    const cv::Mat moved = localChange(before, strong);
+    // A band of 8 pixels each side of the face oval (the jaw and the hairline).
+    cv::Mat band(kSide, kSide, CV_8U, cv::Scalar(0));
+    cv::ellipse(band, cv::Point(226, 127), cv::Size(45, 60), 0, 0, 360, cv::Scalar(255), 17);
+    const double rim = cv::mean(moved, band)[0];
+    // Outside a box around the face twice its size.
+    cv::Mat outside(kSide, kSide, CV_8U, cv::Scalar(255));
+    outside(cv::Rect(130, 0, 192, 260)).setTo(0);
+    const double share = cv::countNonZero((moved >= 2) & outside) / static_cast<double>(cv::countNonZero(outside));
+    std::printf("api level 95 rim %.2f, outside moved by 2 or more %.2f%%\n", rim, 100 * share);
+    EXPECT_LT(rim, 1.0);
+    EXPECT_LT(share, 0.005);
 }
 
 }  // namespace

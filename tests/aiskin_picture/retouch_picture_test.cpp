@@ -99,7 +99,7 @@ TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesAndTh
         double cheekTextureAtMost;  // share of the original texture left on each cheek
         double featureEdgesAtLeast; // share of the original edge strength kept
         double skinShiftAtMost;     // mean luma change on the face skin, either way
-    } cases[] = {{60, 0.75, 0.97, 0.75}, {95, 0.55, 0.95, 2.5}};
+    } cases[] = {{60, 0.75, 0.97, 0.75}, {95, 0.50, 0.97, 0.8}};
     for (const Case &c : cases) {
         const cv::Mat out = retouch(c.level);
         cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_soften_" + std::to_string(c.level) + ".png", out);

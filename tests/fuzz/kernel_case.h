@@ -210,8 +210,8 @@ void fuzzAddBackDetailRow(KernelCase &c);
 void fuzzDetailWeight(KernelCase &c);
 void fuzzAddBackDetail(KernelCase &c);
 // kernels_soften.cpp
-void fuzzGuidedBlur(KernelCase &c);
-void fuzzGuidedBlend(KernelCase &c);
+void fuzzAreaMean(KernelCase &c);
+void fuzzGuidedDetailWeight(KernelCase &c);
 void fuzzEdgeLookup(KernelCase &c);
 void fuzzSoftenStrength(KernelCase &c);
 void fuzzBlendNetOutput(KernelCase &c);

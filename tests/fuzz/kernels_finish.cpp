@@ -173,9 +173,10 @@ void fuzzRawDetailWeight(KernelCase &c)
         c.fillNear(after.data() + static_cast<size_t>(y) * afterStride, before.data() + static_cast<size_t>(y) * beforeStride,
                    w, rate);
     }
+    const uint8_t top = static_cast<uint8_t>(c.range(0, 166));
     OutputPair<> out(c, pixels(w, h));
-    rawDetailWeight(before.data(), beforeStride, after.data(), afterStride, out.vector.data(), w, h);
-    rawDetailWeightRef(before.data(), beforeStride, after.data(), afterStride, out.scalar.data(), w, h);
+    rawDetailWeight(before.data(), beforeStride, after.data(), afterStride, out.vector.data(), w, h, top);
+    rawDetailWeightRef(before.data(), beforeStride, after.data(), afterStride, out.scalar.data(), w, h, top);
     out.check(c, "out");
 }
 
@@ -212,8 +213,10 @@ void fuzzDetailWeight(KernelCase &c)
     OutputPair<int32_t> integral(c, sums);
     const Image before = greyImage(n, n, beforePlane.data(), beforeStride);
     const Image after = greyImage(n, n, afterPlane.data(), afterStride);
-    buildDetailWeight(&before, &after, weight.vector.data(), scratch.vector.data(), integral.vector.data());
-    rawDetailWeightRef(beforePlane.data(), beforeStride, afterPlane.data(), afterStride, scratch.scalar.data(), n, n);
+    const uint8_t top = static_cast<uint8_t>(c.range(0, 166));
+    buildDetailWeight(&before, &after, top, weight.vector.data(), scratch.vector.data(), integral.vector.data());
+    rawDetailWeightRef(beforePlane.data(), beforeStride, afterPlane.data(), afterStride, scratch.scalar.data(), n, n,
+                       top);
     buildIntegralRef(scratch.scalar.data(), n, n, integral.scalar.data(), n + 1);
     boxMeanRef(weight.scalar.data(), n, n, 4, integral.scalar.data());
     scratch.check(c, "raw weight");

@@ -1,4 +1,4 @@
-// fuzz_kernels over the soften kernels (guided blur and blend, edge lookup, soften strength,
+// fuzz_kernels over the soften kernels (guided soften's footprint mean and detail weight, edge lookup, soften strength,
 // network-output blend), the colour tables' mix and the triangle warp's spans.
 #include <algorithm>
 #include <cmath>
@@ -11,36 +11,35 @@
 
 namespace zelto::fuzz {
 
-void fuzzGuidedBlur(KernelCase &c)
+void fuzzAreaMean(KernelCase &c)
 {
-    // The reference sums every window: smaller pictures.
-    const int32_t w = c.side(kMaxSide), h = limitRows(c.side(kMaxSide), w, 96 * 96);
-    c.describe("w=%d h=%d", w, h);
-    const size_t n = pixels(w, h);
-    Exact<> luma(n), contrast(n);
-    Exact<uint32_t> columnSums(2 * static_cast<size_t>(w));
-    c.fill(luma);
-    c.fill(contrast);
+    // Small sides of at least 1; the source from smaller than the small picture (footprints of
+    // one pixel, shared) to about ten times larger, with its row padding.
+    const int32_t w = std::max(1, c.side(96)), h = std::max(1, limitRows(c.side(96), w, 48 * 48));
+    const int32_t srcW = c.range(1, 10 * w), srcH = limitRows(c.range(1, 10 * h), srcW);
+    const int32_t srcStride = srcW + c.pad();
+    c.describe("w=%d h=%d srcW=%d srcH=%d srcStride=%d", w, h, srcW, srcH, srcStride);
+    Exact<> src(pixels(srcStride, std::max(1, srcH)));
+    Exact<uint32_t> columnSums(static_cast<size_t>(srcW));
+    c.fill(src);
     c.fill(columnSums);
-    OutputPair<> out(c, n);
-    guidedBlur(luma.data(), contrast.data(), out.vector.data(), w, h, columnSums.data());
-    guidedBlurRef(luma.data(), contrast.data(), out.scalar.data(), w, h);
+    OutputPair<> out(c, pixels(w, h));
+    if (srcH < 1) return;
+    areaMean(src.data(), srcStride, srcW, srcH, out.vector.data(), w, h, columnSums.data());
+    areaMeanRef(src.data(), srcStride, srcW, srcH, out.scalar.data(), w, h);
     out.check(c, "out");
 }
 
-void fuzzGuidedBlend(KernelCase &c)
+void fuzzGuidedDetailWeight(KernelCase &c)
 {
     const int32_t n = c.side(kMaxCount);
     c.describe("count=%d", n);
-    Exact<> luma(n), blur(n), skin(n), alpha(n);
-    c.fill(luma);
-    c.fillNear(blur.data(), luma.data(), n);
+    Exact<> skin(n), alpha(n);
     c.fill(skin);
     c.fill(alpha);
-    OutputPair<> out(c, n), detailWeight(c, n);
-    guidedBlend(luma.data(), blur.data(), skin.data(), alpha.data(), out.vector.data(), detailWeight.vector.data(), n);
-    guidedBlendRef(luma.data(), blur.data(), skin.data(), alpha.data(), out.scalar.data(), detailWeight.scalar.data(), n);
-    out.check(c, "out");
+    OutputPair<> detailWeight(c, n);
+    guidedDetailWeight(skin.data(), alpha.data(), detailWeight.vector.data(), n);
+    guidedDetailWeightRef(skin.data(), alpha.data(), detailWeight.scalar.data(), n);
     detailWeight.check(c, "detailWeight");
 }
 
@@ -61,13 +60,14 @@ void fuzzEdgeLookup(KernelCase &c)
 void fuzzSoftenStrength(KernelCase &c)
 {
     const int32_t n = c.side(kMaxCount), scale = c.range(0, 128);
-    c.describe("count=%d scale=%d", n, scale);
+    const uint8_t floor = static_cast<uint8_t>(c.range(0, 255));
+    c.describe("count=%d scale=%d floor=%d", n, scale, floor);
     Exact<> contrast(n), edge(n);
     c.fill(contrast);
     c.fill(edge);
     OutputPair<> out(c, n);
-    softenStrength(contrast.data(), edge.data(), scale, out.vector.data(), n);
-    softenStrengthRef(contrast.data(), edge.data(), scale, out.scalar.data(), n);
+    softenStrength(contrast.data(), edge.data(), scale, floor, out.vector.data(), n);
+    softenStrengthRef(contrast.data(), edge.data(), scale, floor, out.scalar.data(), n);
     out.check(c, "out");
 }
 

@@ -15,7 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The order of kKernels in kernels_fuzz.cpp.
 KERNELS = ['blend', 'lut3d', 'lut3d_grey', 'yuv_to_bgr', 'bgr_to_yuv', 'resize_grey', 'resize_yuv420',
            'rotate_quarter', 'rotate_half', 'rotate_yuv420', 'integral', 'box_mean', 'image_record',
-           'add_back_row', 'add_back_upscaled', 'change_marks', 'guided_blur', 'guided_blend', 'edge_lookup',
+           'add_back_row', 'add_back_upscaled', 'change_marks', 'area_mean', 'guided_detail_weight', 'edge_lookup',
            'soften_strength', 'blend_net_output', 'raw_detail_weight', 'add_back_detail_row', 'detail_weight',
            'add_back_detail', 'mix_tables', 'fill_span', 'sample_groups8']
 
@@ -162,9 +162,10 @@ def seeds():
     s['change_marks_weighted_200'] = K('change_marks') + side(200) + flag(True) + fills(RANDOM) + u8(SAME) + more(HIGH)
     s['change_marks_9'] = K('change_marks') + side(9) + flag(True) + fills(RANDOM) + u8(HALF)
 
-    s['guided_blur_30x11'] = K('guided_blur') + side(30) + side(11) + fills(RANDOM, HIGH)
-    s['guided_blur_1x9'] = K('guided_blur') + side(1) + side(9) + fills(RANDOM, RANDOM)
-    s['guided_blend_50'] = K('guided_blend') + side(50) + fills(RANDOM) + u8(FEW) + more(RANDOM, EXTREMES)
+    s['area_mean_30x11_from_240x88'] = K('area_mean') + side(30) + side(11) + rng(1, 300, 240) + rng(1, 110, 88) + u8(0) + fills(RANDOM)
+    s['area_mean_9x5_from_71x37'] = K('area_mean') + side(9) + side(5) + rng(1, 90, 71) + rng(1, 50, 37) + u8(0xA5) + fills(HIGH)
+    s['area_mean_8x8_from_5x3'] = K('area_mean') + side(8) + side(8) + rng(1, 80, 5) + rng(1, 80, 3) + u8(0) + fills(RAMP)
+    s['guided_detail_weight_50'] = K('guided_detail_weight') + side(50) + fills(RANDOM, EXTREMES)
     s['edge_lookup_45'] = K('edge_lookup') + side(45) + fills(RANDOM) + u8(0x80 | HALF) + u8(RAMP)
     s['soften_strength_33'] = K('soften_strength') + side(33) + rng(0, 128, 128) + fills(LOW, RANDOM)
     s['soften_strength_zero_scale'] = K('soften_strength') + side(20) + rng(0, 128, 0)

@@ -215,6 +215,33 @@ TEST_F(WarperTest, BoxPastTheRightEdgeIsCutWithItsMessage)
     }
 }
 
+// A close face whose box is taller than the mask: drawn in its whole box and cut at the mask's
+// bottom by the merge, it gives the mask's rows of the same face on a taller mask. (A box cut
+// to the mask's height would clamp the lower vertices to the mask's last row and bend the
+// triangles that cross it.)
+TEST_F(WarperTest, BoxTallerThanTheMaskIsDrawnWholeAndCutAtTheEdge)
+{
+    constexpr int32_t kShortH = 48, kTallH = 256;
+    HostOutline o;
+    o.addFace(60, 2);  // box from row 2 to about 140
+    MaskWarper shortWarper, tallWarper;
+    shortWarper.init(nullptr, false, kFrameW, 8 * kShortH);
+    tallWarper.init(nullptr, false, kFrameW, 8 * kTallH);
+    Grey shortMask(kMaskW, kShortH, 77), tallMask(kMaskW, kTallH, 77);
+    ASSERT_EQ(shortWarper.warpFaceMasks(&o.outline, nullptr, &shortMask.image), 0);
+    ASSERT_EQ(tallWarper.warpFaceMasks(&o.outline, nullptr, &tallMask.image), 0);
+    EXPECT_GT(nonZeroBox(tallMask).y1, kShortH + 40);
+    int differ = 0;
+    for (int y = 0; y < kShortH; ++y) {
+        for (int x = 0; x < kMaskW; ++x) {
+            differ += shortMask.at(x, y) != tallMask.at(x, y);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    shortWarper.release();
+    tallWarper.release();
+}
+
 TEST_F(WarperTest, ForeheadCornersAboveTheTopAreLeftOutOfTheBox)
 {
     HostOutline o;
@@ -309,7 +336,8 @@ TEST_F(WarperTest, OnlyTheFirstThreeFacesAreWarped)
 
 TEST_F(WarperTest, LandmarksFarOutsideTheFrameStayWithinTheMask)
 {
-    // Detector garbage: the box would span the int32 range; it is cut to a mask's worth.
+    // Detector garbage: the box would span the int32 range (and width x height overflow); it
+    // is cut to four masks each way.
     HostOutline sane;
     sane.addFace(40, 20);
     const Grey before = warp(sane);
@@ -321,7 +349,7 @@ TEST_F(WarperTest, LandmarksFarOutsideTheFrameStayWithinTheMask)
     }
     o.addPoints(face);
     warp(o);  // returns 0 and stays inside its buffers (ASan checks the accesses)
-    EXPECT_EQ(warper_.warpCapacity(), kMaskW * kMaskH);  // no more than a mask was allocated
+    EXPECT_LE(warper_.warpCapacity(), 16 * kMaskW * kMaskH);  // no more than 4 x 4 masks were allocated
     EXPECT_EQ(warp(sane).pixels, before.pixels);  // and the next frame is unaffected
 }
 

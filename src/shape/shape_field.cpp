@@ -24,7 +24,7 @@ constexpr int kNoseTip = 102;
 // Strengths at level 100, as fractions of the lengths named beside them.
 constexpr float kEyeStrength = 0.2f;        // magnifier a: 1.25 in the middle
 constexpr float kEyeRadius = 2.0f;          // of the eye's width
-constexpr float kSlimAtMouth = 0.1f;        // of the jaw point's distance from the face's axis
+constexpr float kSlimAtMouth = 0.085f;       // of the jaw point's distance from the face's axis
 constexpr float kSlimLow = 0.07f;
 constexpr float kSlimRadius = 0.45f;        // of the jaw's width at the mouth line
 constexpr float kSlimLowRadius = 0.35f;

@@ -64,22 +64,26 @@ void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r,
     }
 }
 
-// The node columns whose displacement is not zero, as a span of pixels that may change.
-bool movingSpan(const int32_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *first, int32_t *end)
+// The next span of cells from cell `from` on in which some node moves: pixels [*first, *end)
+// of the row. Other pixels keep the copy's bytes, which the frame holds already.
+bool nextMovingSpan(const int32_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
+                    int32_t *end)
 {
-    int32_t lo = -1;
-    int32_t hi = -1;
-    for (int32_t i = 0; i < cols; ++i) {
-        if ((row[2 * i] | row[2 * i + 1]) != 0) {
-            lo = lo < 0 ? i : lo;
-            hi = i;
-        }
+    const auto moves = [row](int32_t i) { return (row[2 * i] | row[2 * i + 1] | row[2 * i + 2] | row[2 * i + 3]) != 0; };
+    int32_t i = *from;
+    while (i + 1 < cols && !moves(i)) {
+        ++i;
     }
-    if (lo < 0) {
+    if (i + 1 >= cols || i * cell >= width) {
         return false;
     }
-    *first = std::max(0, (lo - 1) * cell);
-    *end = std::min(width, (hi + 1) * cell);
+    int32_t j = i;
+    while (j + 1 < cols && moves(j)) {
+        ++j;
+    }
+    *from = j;
+    *first = i * cell;
+    *end = std::min(width, j * cell);
     return *first < *end;
 }
 
@@ -94,6 +98,8 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t nodes = static_cast<size_t>(nodeCount(width)) * static_cast<size_t>(nodeCount(height));
     mRowNodeCapacity = 2 * nodeCount(width);
+    // The byte after the luma copy is the chroma's; the chroma copy gets two more, which the
+    // vector rows may read.
     mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2 + 2]);
     mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
     mRowNodes.reset(new (std::nothrow) int32_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
@@ -263,17 +269,16 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
     int32_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
     for (int32_t y = first; y < end; ++y) {
         interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, row);
-        int32_t from, to;
-        if (!movingSpan(row, r.nodeCols, cell, src.width, &from, &to)) {
-            continue;
-        }
         const int32_t plane = chroma ? 1 : 0;
         const int32_t frameRow = (chroma ? r.y0 / 2 : r.y0) + y;
         uint8_t *out = frame.data[plane] + static_cast<size_t>(frameRow) * frame.stride[plane] + r.x0;
-        if (chroma) {
-            warpChromaRow(src, row, y, from, to, out);
-        } else {
-            warpLumaRow(src, row, y, from, to, out);
+        int32_t cellAt = 0, from, to;
+        while (nextMovingSpan(row, r.nodeCols, cell, src.width, &cellAt, &from, &to)) {
+            if (chroma) {
+                warpChromaRow(src, row, y, from, to, out);
+            } else {
+                warpLumaRow(src, row, y, from, to, out);
+            }
         }
     }
 }

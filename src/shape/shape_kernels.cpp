@@ -2,10 +2,13 @@
 // pixels before and after the whole groups go one by one through the reference. Positions and
 // weights are computed in vectors, the four samples of each pixel are gathered one by one (the
 // field moves every pixel differently), and the two bilinear passes run on 8 lanes of 16 bits:
-// with 4-bit weights the largest sum, 255 * 16 * 16, fits.
+// with 4-bit weights the largest sum, 255 * 16 * 16, fits. The sums D are assumed not to
+// overflow with the half added (fields of less than 2^14 pixels).
 #include "shape/shape_kernels.h"
 
 #if !defined(ZELTO_FORCE_SCALAR)
+
+#include <cstring>
 
 #include "image/neon.h"
 
@@ -14,64 +17,77 @@ namespace {
 
 constexpr int32_t kGroup = 8;
 
-// Sample offsets and weights of 8 pixels.
+// Clamped positions (1/16 pixel) of 8 pixels and their fractions.
 struct Taps {
-    int32_t offset[kGroup];
-    int32_t right[kGroup];
-    int32_t down[kGroup];
+    int32_t p[kGroup];
+    int32_t q[kGroup];
     uint16x8_t fx, fy;
 };
 
-// The positions of 4 pixels x0 .. x0 + 3 of one cell (cell i, first in-cell index j0).
-void position4(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, int32_t cell, int32_t shift,
-               int32x4_t &p, int32x4_t &q)
+// {0, s, 2 s, 3 s}. Arm multiplies by the lane numbers in one instruction; SSE2, under SIMDe,
+// has no 32-bit multiply, so there the steps are summed from masked copies of s.
+int32x4_t steps(int32_t s)
 {
-    const int32_t i = x0 / cell;
-    const int32_t lanes[4] = {0, 1, 2, 3};
-    const int32x4_t j = vaddq_s32(vld1q_s32(lanes), vdupq_n_s32(x0 % cell));
-    const int32_t *n = nodes + 2 * i;
-    // D = n0 cell + (n1 - n0) j, which equals n0 (cell - j) + n1 j exactly.
-    const int32x4_t dx = vmlaq_s32(vdupq_n_s32(n[0] * cell), vdupq_n_s32(n[2] - n[0]), j);
-    const int32x4_t dy = vmlaq_s32(vdupq_n_s32(n[1] * cell), vdupq_n_s32(n[3] - n[1]), j);
-    const int32x4_t down = vdupq_n_s32(-shift);  // a rounding shift right
-    const int32x4_t x16 = vshlq_n_s32(vaddq_s32(vld1q_s32(lanes), vdupq_n_s32(x0)), 4);
-    p = vaddq_s32(x16, vrshlq_s32(dx, down));
-    q = vaddq_s32(vdupq_n_s32(16 * y), vrshlq_s32(dy, down));
-    p = vminq_s32(vmaxq_s32(p, vdupq_n_s32(0)), vdupq_n_s32(16 * (src.width - 1)));
-    q = vminq_s32(vmaxq_s32(q, vdupq_n_s32(0)), vdupq_n_s32(16 * (src.height - 1)));
+#if defined(__aarch64__)
+    static const int32_t kLanes[4] = {0, 1, 2, 3};
+    return vmulq_n_s32(vld1q_s32(kLanes), s);
+#else
+    static const uint32_t kFrom1[4] = {0, ~0u, ~0u, ~0u}, kFrom2[4] = {0, 0, ~0u, ~0u}, kFrom3[4] = {0, 0, 0, ~0u};
+    const uint32x4_t v = vreinterpretq_u32_s32(vdupq_n_s32(s));
+    const uint32x4_t sum = vaddq_u32(vaddq_u32(vandq_u32(v, vld1q_u32(kFrom1)), vandq_u32(v, vld1q_u32(kFrom2))),
+                                     vandq_u32(v, vld1q_u32(kFrom3)));
+    return vreinterpretq_s32_u32(sum);
+#endif
 }
 
-void taps4(const WarpSource &src, int32x4_t p, int32x4_t q, int32_t pixelBytes, int32_t *offset, int32_t *right,
-           int32_t *down)
+// The clamped positions of `count` (4 or 8) pixels x0 ... of one cell: along the cell the sums
+// D grow by a constant step per pixel.
+template <int32_t kShift, int32_t kCount>
+void positions(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, int32_t cell, int32_t *p,
+               int32_t *q)
 {
-    const int32x4_t ix = vshrq_n_s32(p, 4);
-    const int32x4_t iy = vshrq_n_s32(q, 4);
-    const int32x4_t bytes = vdupq_n_s32(pixelBytes);
-    const int32x4_t stride = vdupq_n_s32(src.stride);
-    vst1q_s32(offset, vmlaq_s32(vmulq_s32(ix, bytes), iy, stride));
-    vst1q_s32(right, vmulq_s32(vsubq_s32(vminq_s32(vaddq_s32(ix, vdupq_n_s32(1)), vdupq_n_s32(src.width - 1)), ix), bytes));
-    vst1q_s32(down, vmulq_s32(vsubq_s32(vminq_s32(vaddq_s32(iy, vdupq_n_s32(1)), vdupq_n_s32(src.height - 1)), iy), stride));
+    static const int32_t kColumns[4] = {0, 16, 32, 48};
+    const int32_t *n = nodes + 2 * (x0 / cell);
+    const int32_t j = x0 % cell;
+    const int32_t half = 1 << (kShift - 1);
+    const int32_t stepX = n[2] - n[0], stepY = n[3] - n[1];
+    int32x4_t sumX = vaddq_s32(vdupq_n_s32(n[0] * cell + stepX * j + half), steps(stepX));
+    int32x4_t sumY = vaddq_s32(vdupq_n_s32(n[1] * cell + stepY * j + half), steps(stepY));
+    int32x4_t column = vaddq_s32(vdupq_n_s32(16 * x0), vld1q_s32(kColumns));
+    const int32x4_t zero = vdupq_n_s32(0);
+    const int32x4_t right = vdupq_n_s32(16 * (src.width - 1)), bottom = vdupq_n_s32(16 * (src.height - 1));
+    const int32x4_t row = vdupq_n_s32(16 * y);
+    for (int32_t k = 0; k < kCount; k += 4) {
+        const int32x4_t px = vaddq_s32(column, vshrq_n_s32(sumX, kShift));
+        const int32x4_t py = vaddq_s32(row, vshrq_n_s32(sumY, kShift));
+        vst1q_s32(p + k, vminq_s32(vmaxq_s32(px, zero), right));
+        vst1q_s32(q + k, vminq_s32(vmaxq_s32(py, zero), bottom));
+        sumX = vaddq_s32(sumX, vdupq_n_s32(4 * stepX));
+        sumY = vaddq_s32(sumY, vdupq_n_s32(4 * stepY));
+        column = vaddq_s32(column, vdupq_n_s32(64));
+    }
 }
 
-uint16x8_t fraction(int32x4_t lo, int32x4_t hi)
+uint16x8_t fraction(const int32_t *v)
 {
     const int32x4_t mask = vdupq_n_s32(15);
-    return vcombine_u16(vmovn_u32(vreinterpretq_u32_s32(vandq_s32(lo, mask))),
-                        vmovn_u32(vreinterpretq_u32_s32(vandq_s32(hi, mask))));
+    return vcombine_u16(vmovn_u32(vreinterpretq_u32_s32(vandq_s32(vld1q_s32(v), mask))),
+                        vmovn_u32(vreinterpretq_u32_s32(vandq_s32(vld1q_s32(v + 4), mask))));
 }
 
 // 8 pixels from x0: one cell of luma, two of chroma.
-Taps tapsOf(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, int32_t cell, int32_t shift,
-            int32_t pixelBytes)
+template <int32_t kShift>
+Taps tapsOf(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, int32_t cell)
 {
     Taps t;
-    int32x4_t p0, q0, p1, q1;
-    position4(src, nodes, y, x0, cell, shift, p0, q0);
-    position4(src, nodes, y, x0 + 4, cell, shift, p1, q1);
-    taps4(src, p0, q0, pixelBytes, t.offset, t.right, t.down);
-    taps4(src, p1, q1, pixelBytes, t.offset + 4, t.right + 4, t.down + 4);
-    t.fx = fraction(p0, p1);
-    t.fy = fraction(q0, q1);
+    if (cell == kGroup) {
+        positions<kShift, kGroup>(src, nodes, y, x0, cell, t.p, t.q);
+    } else {
+        positions<kShift, 4>(src, nodes, y, x0, cell, t.p, t.q);
+        positions<kShift, 4>(src, nodes, y, x0 + 4, cell, t.p + 4, t.q + 4);
+    }
+    t.fx = fraction(t.p);
+    t.fy = fraction(t.q);
     return t;
 }
 
@@ -85,36 +101,70 @@ uint8x8_t blend(uint8x8_t a, uint8x8_t b, uint8x8_t c, uint8x8_t d, uint16x8_t f
     return vrshrn_n_u16(vmlaq_u16(vmulq_u16(top, vsubq_u16(sixteen, fy)), bottom, fy), 8);
 }
 
-void gather(const uint8_t *s, const Taps &t, uint8_t *a, uint8_t *b, uint8_t *c, uint8_t *d)
+uint16_t pairAt(const uint8_t *p)
 {
-    for (int32_t k = 0; k < kGroup; ++k) {
-        const uint8_t *p = s + t.offset[k];
-        a[k] = p[0];
-        b[k] = p[t.right[k]];
-        c[k] = p[t.down[k]];
-        d[k] = p[t.down[k] + t.right[k]];
-    }
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Lane k of the pairs: the sample of pixel k and its right neighbour (the byte after the
+// copy's last pixel is readable; at the last column its weight is 0).
+template <int kLane>
+void putPairs(const WarpSource &src, const Taps &t, uint16x8_t &top, uint16x8_t &bottom)
+{
+    const int32_t iy = t.q[kLane] >> 4;
+    const uint8_t *at = src.data + iy * src.stride + (t.p[kLane] >> 4);
+    top = vsetq_lane_u16(pairAt(at), top, kLane);
+    bottom = vsetq_lane_u16(pairAt(at + (iy < src.height - 1 ? src.stride : 0)), bottom, kLane);
 }
 
 void lumaGroup(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
-    const Taps t = tapsOf(src, nodes, y, x0, kLumaCell, kLumaShift, 1);
-    uint8_t a[kGroup], b[kGroup], c[kGroup], d[kGroup];
-    gather(src.data, t, a, b, c, d);
-    vst1_u8(out + x0, blend(vld1_u8(a), vld1_u8(b), vld1_u8(c), vld1_u8(d), t.fx, t.fy));
+    const Taps t = tapsOf<kLumaShift>(src, nodes, y, x0, kLumaCell);
+    uint16x8_t top = vdupq_n_u16(0), bottom = vdupq_n_u16(0);
+    putPairs<0>(src, t, top, bottom);
+    putPairs<1>(src, t, top, bottom);
+    putPairs<2>(src, t, top, bottom);
+    putPairs<3>(src, t, top, bottom);
+    putPairs<4>(src, t, top, bottom);
+    putPairs<5>(src, t, top, bottom);
+    putPairs<6>(src, t, top, bottom);
+    putPairs<7>(src, t, top, bottom);
+    vst1_u8(out + x0, blend(vmovn_u16(top), vshrn_n_u16(top, 8), vmovn_u16(bottom), vshrn_n_u16(bottom, 8), t.fx, t.fy));
+}
+
+// Lane k of the chroma samples: the (V, U) or (U, V) pair of pixel k and of its right
+// neighbour in the upper and the lower row (the two bytes after the copy's last pair are
+// readable; at the last column their weight is 0).
+template <int kLane>
+void putChroma(const WarpSource &src, const Taps &t, uint16x8_t (&pairs)[4])
+{
+    const int32_t iy = t.q[kLane] >> 4;
+    const uint8_t *at = src.data + iy * src.stride + 2 * (t.p[kLane] >> 4);
+    const uint8_t *below = at + (iy < src.height - 1 ? src.stride : 0);
+    pairs[0] = vsetq_lane_u16(pairAt(at), pairs[0], kLane);
+    pairs[1] = vsetq_lane_u16(pairAt(at + 2), pairs[1], kLane);
+    pairs[2] = vsetq_lane_u16(pairAt(below), pairs[2], kLane);
+    pairs[3] = vsetq_lane_u16(pairAt(below + 2), pairs[3], kLane);
 }
 
 void chromaGroup(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
-    const Taps t = tapsOf(src, nodes, y, x0, kChromaCell, kChromaShift, 2);
-    uint8_t a[2 * kGroup], b[2 * kGroup], c[2 * kGroup], d[2 * kGroup];
-    gather(src.data, t, a, b, c, d);
-    gather(src.data + 1, t, a + kGroup, b + kGroup, c + kGroup, d + kGroup);
+    const Taps t = tapsOf<kChromaShift>(src, nodes, y, x0, kChromaCell);
+    uint16x8_t pairs[4] = {vdupq_n_u16(0), vdupq_n_u16(0), vdupq_n_u16(0), vdupq_n_u16(0)};
+    putChroma<0>(src, t, pairs);
+    putChroma<1>(src, t, pairs);
+    putChroma<2>(src, t, pairs);
+    putChroma<3>(src, t, pairs);
+    putChroma<4>(src, t, pairs);
+    putChroma<5>(src, t, pairs);
+    putChroma<6>(src, t, pairs);
+    putChroma<7>(src, t, pairs);
     uint8x8x2_t result;
-    for (int32_t ch = 0; ch < 2; ++ch) {
-        result.val[ch] = blend(vld1_u8(a + kGroup * ch), vld1_u8(b + kGroup * ch), vld1_u8(c + kGroup * ch),
-                               vld1_u8(d + kGroup * ch), t.fx, t.fy);
-    }
+    result.val[0] = blend(vmovn_u16(pairs[0]), vmovn_u16(pairs[1]), vmovn_u16(pairs[2]), vmovn_u16(pairs[3]), t.fx, t.fy);
+    result.val[1] = blend(vshrn_n_u16(pairs[0], 8), vshrn_n_u16(pairs[1], 8), vshrn_n_u16(pairs[2], 8),
+                          vshrn_n_u16(pairs[3], 8), t.fx, t.fy);
     vst2_u8(out + 2 * x0, result);
 }
 

@@ -14,6 +14,9 @@
 //   out = ((a (16 - fx) + b fx) (16 - fy) + (c (16 - fx) + d fx) fy + 128) >> 8.
 // Chroma pixels are (V, U) or (U, V) pairs: both bytes share the position.
 // A zero field gives the copy's bytes exactly. Pixels first <= x < end of the row are written.
+// The byte after the copy's last luma pixel, and the two after its last chroma pair, must be
+// readable: the vector rows load each sample with its right neighbour, whose weight is 0 at
+// the last column.
 #pragma once
 
 #include <cstdint>

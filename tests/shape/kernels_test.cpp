@@ -21,8 +21,10 @@ Copy randomCopy(std::mt19937 &rng, int32_t width, int32_t height, int32_t pixelB
 {
     Copy c;
     const int32_t stride = width * pixelBytes + pad;
-    // Exactly the rows' bytes, so that a read past the last pixel is caught by the sanitizers.
-    c.bytes.resize(static_cast<size_t>(stride) * (height - 1) + static_cast<size_t>(width) * pixelBytes);
+    // Exactly the rows' bytes and the bytes after them that the rows may read (one for luma,
+    // two for chroma), so that a read further is caught by the sanitizers.
+    c.bytes.resize(static_cast<size_t>(stride) * (height - 1) + static_cast<size_t>(width) * pixelBytes +
+                   static_cast<size_t>(pixelBytes));
     for (uint8_t &b : c.bytes) {
         b = static_cast<uint8_t>(rng());
     }

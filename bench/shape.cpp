@@ -117,6 +117,8 @@ struct Scene {
 void countPixels(benchmark::State &state, const cv::Rect &r)
 {
     state.counters["region_px"] = static_cast<double>(r.area() + r.area() / 4);
+    state.counters["region_w"] = r.width;
+    state.counters["region_h"] = r.height;
 }
 
 void runShape(benchmark::State &state, int32_t level, bool twoThreads)

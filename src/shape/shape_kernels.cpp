@@ -119,9 +119,81 @@ void putPairs(const WarpSource &src, const Taps &t, uint16x8_t &top, uint16x8_t 
     bottom = vsetq_lane_u16(pairAt(at + (iy < src.height - 1 ? src.stride : 0)), bottom, kLane);
 }
 
+#if defined(__aarch64__)
+// Where the 8 pixels read one pair of rows within a window of 16 pixels (the field is smooth,
+// so nearly everywhere), table lookups into the window's two rows take the place of the
+// single loads. The window's samples are all inside the copy, right and lower neighbours
+// included, so the bytes are those of the reference. `pixelBytes` 1 for luma, 2 for chroma.
+struct Window {
+    int32_t row, left;
+    uint8x8_t index;  // the pixels' columns from `left`
+};
+
+bool windowOf(const WarpSource &src, const Taps &t, Window &w)
+{
+    const int32x4_t iy0 = vshrq_n_s32(vld1q_s32(t.q), 4), iy1 = vshrq_n_s32(vld1q_s32(t.q + 4), 4);
+    const int32x4_t ix0 = vshrq_n_s32(vld1q_s32(t.p), 4), ix1 = vshrq_n_s32(vld1q_s32(t.p + 4), 4);
+    w.row = vminvq_s32(vminq_s32(iy0, iy1));
+    w.left = vminvq_s32(vminq_s32(ix0, ix1));
+    if (vmaxvq_s32(vmaxq_s32(iy0, iy1)) != w.row || w.row + 1 >= src.height ||
+        vmaxvq_s32(vmaxq_s32(ix0, ix1)) - w.left > 14 || w.left + 16 > src.width) {
+        return false;
+    }
+    const int32x4_t left = vdupq_n_s32(w.left);
+    const uint16x8_t index = vcombine_u16(vmovn_u32(vreinterpretq_u32_s32(vsubq_s32(ix0, left))),
+                                          vmovn_u32(vreinterpretq_u32_s32(vsubq_s32(ix1, left))));
+    w.index = vmovn_u16(index);
+    return true;
+}
+
+bool lumaFromWindow(const WarpSource &src, const Taps &t, uint8_t *out)
+{
+    Window w;
+    if (!windowOf(src, t, w)) {
+        return false;
+    }
+    const uint8_t *at = src.data + w.row * src.stride + w.left;
+    const uint8x16_t upper = vld1q_u8(at), lower = vld1q_u8(at + src.stride);
+    const uint8x8_t next = vadd_u8(w.index, vdup_n_u8(1));
+    vst1_u8(out, blend(vqtbl1_u8(upper, w.index), vqtbl1_u8(upper, next), vqtbl1_u8(lower, w.index),
+                       vqtbl1_u8(lower, next), t.fx, t.fy));
+    return true;
+}
+
+// Chroma: the window is 32 bytes of pairs; the lookups give the pairs interleaved as they lie,
+// blended with each pixel's weights given to both of its bytes.
+bool chromaFromWindow(const WarpSource &src, const Taps &t, uint8_t *out)
+{
+    Window w;
+    if (!windowOf(src, t, w)) {
+        return false;
+    }
+    const uint8_t *at = src.data + w.row * src.stride + 2 * w.left;
+    const uint8x16x2_t upper = vld1q_u8_x2(at), lower = vld1q_u8_x2(at + src.stride);
+    const uint8x8_t even = vshl_n_u8(w.index, 1);
+    const uint8x8x2_t pair = vzip_u8(even, vadd_u8(even, vdup_n_u8(1)));
+    const uint8x16_t index = vcombine_u8(pair.val[0], pair.val[1]);
+    const uint8x16_t next = vaddq_u8(index, vdupq_n_u8(2));
+    const uint8x16_t a = vqtbl2q_u8(upper, index), b = vqtbl2q_u8(upper, next);
+    const uint8x16_t c = vqtbl2q_u8(lower, index), d = vqtbl2q_u8(lower, next);
+    const uint8x8_t low = blend(vget_low_u8(a), vget_low_u8(b), vget_low_u8(c), vget_low_u8(d),
+                                vzip1q_u16(t.fx, t.fx), vzip1q_u16(t.fy, t.fy));
+    const uint8x8_t high = blend(vget_high_u8(a), vget_high_u8(b), vget_high_u8(c), vget_high_u8(d),
+                                 vzip2q_u16(t.fx, t.fx), vzip2q_u16(t.fy, t.fy));
+    vst1q_u8(out, vcombine_u8(low, high));
+    return true;
+}
+#else
+bool lumaFromWindow(const WarpSource &, const Taps &, uint8_t *) { return false; }
+bool chromaFromWindow(const WarpSource &, const Taps &, uint8_t *) { return false; }
+#endif
+
 void lumaGroup(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
     const Taps t = tapsOf<kLumaShift>(src, nodes, y, x0, kLumaCell);
+    if (lumaFromWindow(src, t, out + x0)) {
+        return;
+    }
     uint16x8_t top = vdupq_n_u16(0), bottom = vdupq_n_u16(0);
     putPairs<0>(src, t, top, bottom);
     putPairs<1>(src, t, top, bottom);
@@ -152,6 +224,9 @@ void putChroma(const WarpSource &src, const Taps &t, uint16x8_t (&pairs)[4])
 void chromaGroup(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
     const Taps t = tapsOf<kChromaShift>(src, nodes, y, x0, kChromaCell);
+    if (chromaFromWindow(src, t, out + 2 * x0)) {
+        return;
+    }
     uint16x8_t pairs[4] = {vdupq_n_u16(0), vdupq_n_u16(0), vdupq_n_u16(0), vdupq_n_u16(0)};
     putChroma<0>(src, t, pairs);
     putChroma<1>(src, t, pairs);

@@ -92,8 +92,22 @@ TEST(ShapeKernels, HandValues)
     EXPECT_EQ(outPairs, (std::vector<uint8_t>{30, 40, 50, 60, 70, 81, 70, 81}));
 }
 
+// Nodes of a smooth field: a walk from a random start in steps of at most `step` pixels, as
+// the warp's fields are, so that the groups' samples mostly lie in one short window.
+std::vector<int32_t> smoothNodes(std::mt19937 &rng, int32_t width, int32_t cell, int32_t limit, float step)
+{
+    std::vector<int32_t> nodes = randomNodes(rng, width, cell, limit);
+    const int32_t most = static_cast<int32_t>(256 * cell * step);
+    std::uniform_int_distribution<int32_t> d(-most, most);
+    for (size_t i = 2; i < nodes.size(); ++i) {
+        nodes[i] = nodes[i - 2] + d(rng);
+    }
+    return nodes;
+}
+
 struct RowCase {
     int32_t width, height, limit;
+    float smoothStep;  // 0: independent random nodes
 };
 
 class ShapeKernelsMatch : public ::testing::TestWithParam<RowCase> {};
@@ -108,8 +122,12 @@ TEST_P(ShapeKernelsMatch, VectorRowsGiveTheReferenceBytes)
         const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(c.height));
         const int32_t first = static_cast<int32_t>(rng() % static_cast<uint32_t>(c.width));
         const int32_t end = first + static_cast<int32_t>(rng() % static_cast<uint32_t>(c.width - first + 1));
-        const std::vector<int32_t> lumaNodes = randomNodes(rng, c.width, kLumaCell, c.limit);
-        const std::vector<int32_t> chromaNodes = randomNodes(rng, c.width, kChromaCell, c.limit);
+        const auto nodesFor = [&](int32_t cell) {
+            return c.smoothStep > 0 ? smoothNodes(rng, c.width, cell, c.limit, c.smoothStep)
+                                    : randomNodes(rng, c.width, cell, c.limit);
+        };
+        const std::vector<int32_t> lumaNodes = nodesFor(kLumaCell);
+        const std::vector<int32_t> chromaNodes = nodesFor(kChromaCell);
         std::vector<uint8_t> vec(2 * static_cast<size_t>(c.width), 7), ref(vec);
         warpLumaRow(luma.source, lumaNodes.data(), y, first, end, vec.data());
         warpLumaRowRef(luma.source, lumaNodes.data(), y, first, end, ref.data());
@@ -121,10 +139,12 @@ TEST_P(ShapeKernelsMatch, VectorRowsGiveTheReferenceBytes)
 }
 
 // Small fields that stay inside, fields that reach past every edge, copies narrower than a
-// vector group and a single row.
+// vector group and a single row; smooth fields, near and far from the copy's edges.
 INSTANTIATE_TEST_SUITE_P(Fields, ShapeKernelsMatch,
-                         ::testing::Values(RowCase{64, 16, 2}, RowCase{61, 9, 40}, RowCase{200, 3, 300},
-                                           RowCase{7, 7, 5}, RowCase{33, 1, 20}, RowCase{2, 2, 3}));
+                         ::testing::Values(RowCase{64, 16, 2, 0}, RowCase{61, 9, 40, 0}, RowCase{200, 3, 300, 0},
+                                           RowCase{7, 7, 5, 0}, RowCase{33, 1, 20, 0}, RowCase{2, 2, 3, 0},
+                                           RowCase{160, 24, 3, 0.1f}, RowCase{97, 40, 12, 0.3f},
+                                           RowCase{40, 18, 30, 0.05f}));
 
 }  // namespace
 }  // namespace zelto

@@ -196,29 +196,29 @@ bool FaceShape::placeRegion(const FaceWarps &warps)
 
 void FaceShape::warpFace(Image *frame)
 {
-    Image &image = *frame;
-    const bool pooled = mPool != nullptr && mPool->isRunning();
+    onBothBands([this, frame](int32_t band) { prepareBand(*frame, band); });
+    onBothBands([this, frame](int32_t band) { warpBand(*frame, band); });
+}
+
+// Band 1 on the worker, band 0 here, and back when both are done; both here when the worker
+// does not run or its queue cannot take the task.
+template <class Phase>
+void FaceShape::onBothBands(Phase phase)
+{
     bool queued = false;
-    if (pooled) {
+    if (mPool != nullptr && mPool->isRunning()) {
         try {
-            mPool->submit([this, frame] { prepareBand(*frame, 1); });
+            mPool->submit([phase] { phase(1); });
             queued = true;
         } catch (const std::bad_alloc &) {
             GLM_LOGE("face shape on one thread, the worker's queue is out of memory");
         }
     }
-    prepareBand(image, 0);
-    if (queued) {
-        mPool->submitAndWait([] {}, 0);
-        mPool->submit([this, frame] { warpBand(*frame, 1); });
-    } else {
-        prepareBand(image, 1);
-    }
-    warpBand(image, 0);
+    phase(0);
     if (queued) {
         mPool->submitAndWait([] {}, 0);
     } else {
-        warpBand(image, 1);
+        phase(1);
     }
 }
 

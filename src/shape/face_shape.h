@@ -45,6 +45,8 @@ private:
 
     bool placeRegion(const FaceWarps &warps);
     void warpFace(Image *frame);
+    template <class Phase>
+    void onBothBands(Phase phase);
     // The first phase of a band: its share of the nodes and of the region copy.
     void prepareBand(const Image &frame, int32_t band);
     void warpBand(Image &frame, int32_t band) const;

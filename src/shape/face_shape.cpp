@@ -6,7 +6,6 @@
 #include <new>
 
 #include "core/log.h"
-#include "image/image.h"
 #include "shape/shape_kernels.h"
 
 namespace zelto {

@@ -1,9 +1,10 @@
 // Vector row sampling of the face-shape warp, 8 pixels per step from a multiple of 8; the
 // pixels before and after the whole groups go one by one through the reference. Positions and
-// weights are computed in vectors, the four samples of each pixel are gathered one by one (the
-// field moves every pixel differently), and the two bilinear passes run on 8 lanes of 16 bits:
-// with 4-bit weights the largest sum, 255 * 16 * 16, fits. The sums D are assumed not to
-// overflow with the half added (fields of less than 2^14 pixels).
+// weights are computed in vectors; the samples are loaded a pixel at a time, each with its
+// right neighbour (the field moves every pixel differently), except on Arm where a group's
+// samples lie in one 16-pixel window of two rows and table lookups take them from it. The two
+// bilinear passes run on 8 lanes of 16 bits: with 4-bit weights the largest sum, 255 * 16 * 16,
+// fits. The sums D with the half added stay within int32 for displacements under 2^16 pixels.
 #include "shape/shape_kernels.h"
 
 #if !defined(ZELTO_FORCE_SCALAR)
@@ -123,7 +124,7 @@ void putPairs(const WarpSource &src, const Taps &t, uint16x8_t &top, uint16x8_t 
 // Where the 8 pixels read one pair of rows within a window of 16 pixels (the field is smooth,
 // so nearly everywhere), table lookups into the window's two rows take the place of the
 // single loads. The window's samples are all inside the copy, right and lower neighbours
-// included, so the bytes are those of the reference. `pixelBytes` 1 for luma, 2 for chroma.
+// included, so the bytes are those of the reference.
 struct Window {
     int32_t row, left;
     uint8x8_t index;  // the pixels' columns from `left`

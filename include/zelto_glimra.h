@@ -136,7 +136,7 @@ enum {
  *   jaw's width at the mouth line is about 8 % smaller.
  * - eyeEnlarge_level, 0..100: magnifies each eye about its centre, about 1.25 x in the middle
  *   at 100, falling off to 1 at twice the eye's width.
- * - noseSlim_level, 0..100: draws the nose's wings toward the axis, by about 15 % at 100.
+ * - noseSlim_level, 0..100: draws the nose's wings toward the axis, by about 16 % at 100.
  * - chin_level, -100..100: moves the chin along the face's axis, shorter below 0, longer
  *   above; at +-100 by a tenth of the chin's distance from the mouth. */
 enum {

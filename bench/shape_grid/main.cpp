@@ -2,9 +2,11 @@
 // the sample portrait with each control at 0, 50 and 100 (the chin also at -100), and the
 // portrait under a grid of straight lines before and after all four at 100, which shows
 // where the warp bends what lies around the face. The skin retouch and the colour tables are
-// off, so only the shape changes. Usage: bench_shape_grid OUTPUT_DIR
+// off, so only the shape changes. Usage: bench_shape_grid [OUTPUT_DIR], by default
+// build/shape-grid, made if missing.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,8 +78,9 @@ void write(const std::string &path, const cv::Mat &picture)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) fail("usage: bench_shape_grid OUTPUT_DIR");
-    const std::string out = argv[1];
+    const std::string out = argc > 1 ? argv[1] : "build/shape-grid";
+    std::error_code made;
+    std::filesystem::create_directories(out, made);
     const cv::Mat portrait = glimra_demo::evenSides(cv::imread(ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png"));
     if (portrait.empty()) fail("cannot read the sample portrait");
     glimra_demo::FaceFinder finder;

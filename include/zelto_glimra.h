@@ -110,7 +110,7 @@ typedef union ParamData {
     Image mask;
 } ParamData;
 
-/* Parameter keys. The bits 0x100, 0x200 and 0x800 route a key to its module. */
+/* Parameter keys. The bits 0x100, 0x200, 0x800 and 0x1000 route a key to its module. */
 enum {
     kZEzglm_skinSoften_switch = 0x101,
     kZEzglm_skinSoften_level = 0x102,
@@ -128,6 +128,22 @@ enum {
     kZEzglm_host_skin_mask = 0x801,
     kZEzglm_host_body_mask = 0x802,
     kZezglm_mask_bindi_protect = 0x803
+};
+
+/* Face shape keys (bit 0x1000), value form, default 0. At 0 a control does nothing; with all
+ * four at 0 the frame is not touched. A value outside the range acts as the nearest end.
+ * - faceSlim_level, 0..100: draws the cheeks and lower jaw toward the face's axis; at 100 the
+ *   jaw's width at the mouth line is about 8 % smaller.
+ * - eyeEnlarge_level, 0..100: magnifies each eye about its centre, about 1.25 x in the middle
+ *   at 100, falling off to 1 at twice the eye's width.
+ * - noseSlim_level, 0..100: draws the nose's wings toward the axis, by about 16 % at 100.
+ * - chin_level, -100..100: moves the chin along the face's axis, shorter below 0, longer
+ *   above; at +-100 by a tenth of the chin's distance from the mouth. */
+enum {
+    kZEzglm_faceSlim_level = 0x1001,
+    kZEzglm_eyeEnlarge_level = 0x1002,
+    kZEzglm_noseSlim_level = 0x1003,
+    kZEzglm_chin_level = 0x1004
 };
 
 /* Fuse regions: where a colour table acts (value of keys 0x208 and 0x209). */

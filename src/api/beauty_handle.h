@@ -11,6 +11,7 @@
 #include "mask/facial_mask.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
+#include "shape/face_shape.h"
 
 namespace zelto {
 
@@ -34,6 +35,7 @@ struct BeautyHandle {
     std::unique_ptr<zelto::ImageBundle> imageBundle;
     zelto::FrameContext frameContext;
     std::unique_ptr<zelto::WorkerPool> workerPool;
+    std::unique_ptr<zelto::FaceShape> faceShape;
     bool initialised = false;
     zelto::FrameGeometry geometry;
 };

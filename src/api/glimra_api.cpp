@@ -73,6 +73,7 @@ void uninitHandle(BeautyHandle &handle)
     handle.colorAdjust->uninit();
     handle.skinSoften->uninit();
     handle.facialMask->uninit();
+    handle.faceShape->uninit();
     handle.frameDumper->uninit();
     handle.imageBundle->release(&handle.frameContext);
     handle.initialised = false;
@@ -84,6 +85,7 @@ void routeParam(BeautyHandle &handle, int32_t key, const ParamData *data)
     case KeyRoute::SkinSoften: handle.skinSoften->setParam(key, data); break;
     case KeyRoute::ColorAdjust: handle.colorAdjust->setParam(key, data); break;
     case KeyRoute::FacialMask: handle.facialMask->setParam(key, data); break;
+    case KeyRoute::FaceShape: handle.faceShape->setParam(key, data); break;
     case KeyRoute::None: GLM_LOGE("Invalid key = %d", key); break;
     }
 }
@@ -121,6 +123,10 @@ void processFrame(BeautyHandle &handle, ProcParam &param)
     ZELTO_STAGE_DONE(kColor);
     handle.imageBundle->finish(&ctx);
     ZELTO_STAGE_DONE(kFinish);
+    // The face shape warps the finished output frame, last.
+    if (handle.faceShape->isEnabled()) {
+        handle.faceShape->process(param.dstImage, &param.faceOutline);
+    }
 }
 
 }  // namespace
@@ -137,6 +143,7 @@ BeautyHandle *zeltoGlimraCreate(void)
         handle->frameDumper = std::make_unique<FrameDumper>();
         handle->imageBundle = std::make_unique<ImageBundle>(8);
         handle->workerPool = std::make_unique<WorkerPool>("glimra");
+        handle->faceShape = std::make_unique<FaceShape>();
         handle->imageBundle->setPool(handle->workerPool.get());
         return handle.release();
     } catch (...) {
@@ -180,6 +187,7 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
                                  handle->frameDumper.get(), handle->workerPool.get());
         handle->colorAdjust->init(handle->facialMask.get(), handle->frameDumper.get());
         handle->facialMask->init(p.width, p.height, handle->frameDumper.get(), handle->workerPool.get());
+        handle->faceShape->init(p.width, p.height, handle->workerPool.get());
         FrameContext &ctx = handle->frameContext;
         ctx.smallInput = ctx.smallWork = ctx.smallBgr = ctx.detailWeight = nullptr;
         handle->geometry = {p.width, p.height, p.stride, p.format};
@@ -267,6 +275,7 @@ int32_t zeltoGlimraDestroy(BeautyHandle *handle)
     handle->colorAdjust.reset();
     handle->frameDumper.reset();
     handle->imageBundle.reset();
+    handle->faceShape.reset();
     handle->workerPool.reset();
     delete handle;
     return kOk;

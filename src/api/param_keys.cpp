@@ -25,6 +25,11 @@ const std::map<int32_t, const char *> &nameTable()
         {kZEzglm_whitelut_fuse_region, "kZEzglm_whitelut_fuse_region"},
         {kZEzglm_filmlut_switch, "kZEzglm_filmlut_switch"},
         {kZezglm_mask_bindi_protect, "kZezglm_mask_bindi_protect"},
+        // Face shape.
+        {kZEzglm_faceSlim_level, "kZEzglm_faceSlim_level"},
+        {kZEzglm_eyeEnlarge_level, "kZEzglm_eyeEnlarge_level"},
+        {kZEzglm_noseSlim_level, "kZEzglm_noseSlim_level"},
+        {kZEzglm_chin_level, "kZEzglm_chin_level"},
     };
     return table;
 }
@@ -43,6 +48,7 @@ KeyRoute routeKey(int32_t key)
     if (key & 0x100) return KeyRoute::SkinSoften;
     if (key & 0x200) return KeyRoute::ColorAdjust;
     if (key & 0x800) return KeyRoute::FacialMask;
+    if (key & 0x1000) return KeyRoute::FaceShape;
     return KeyRoute::None;
 }
 

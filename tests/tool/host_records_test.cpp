@@ -140,6 +140,23 @@ bool parse(std::vector<std::string> args, Options *options, std::string *error)
     return parseOptions(static_cast<int>(argv.size()), argv.data(), options, error);
 }
 
+TEST(Options, TheFaceShapeLevelsReachTheirFields)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"in.png", "--face-slim", "30", "--eye-enlarge=40", "--nose-slim", "50", "--chin", "-20"}, &o,
+                      &error))
+        << error;
+    EXPECT_EQ(o.settings.faceSlim, 30);
+    EXPECT_EQ(o.settings.eyeEnlarge, 40);
+    EXPECT_EQ(o.settings.noseSlim, 50);
+    EXPECT_EQ(o.settings.chin, -20);
+    const Options defaults;
+    EXPECT_EQ(defaults.settings.faceSlim | defaults.settings.eyeEnlarge | defaults.settings.noseSlim |
+                  defaults.settings.chin,
+              0);
+}
+
 TEST(Options, EverySettingReachesItsField)
 {
     Options o;

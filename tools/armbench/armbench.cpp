@@ -2,6 +2,7 @@
 // plugin (count_plugin.c) under qemu-aarch64. Usage: armbench CASE IMPL, where IMPL is "ours"
 // or "peer". Prints "pixels N" (output pixels of one call) on stdout. Every case runs once
 // before the counted call, so first-use allocations and lazy symbol binding are not counted.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,11 @@
 #include "image/integral.h"
 #include "image/lut3d.h"
 #include "image/resize.h"
+#include "mask/mask_data.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
+#include "shape/face_shape.h"
+#include "shape/shape_field.h"
 
 extern "C" {
 // The plugin counts from the entry of armbenchBegin to the entry of armbenchEnd.
@@ -208,6 +212,72 @@ Case finishCase(int w, int h, bool weighted, bool changed = true)
             }};
 }
 
+// The face-shape warp of one face about 600 pixels wide (the template's jaw, 110 pixels at
+// the eyes, scaled) in a 1080p frame, all four controls at 100, on one thread; the peer is
+// OpenCV's remap of the same region from maps of the same field made beforehand. Pixels: the
+// region's luma pixels and chroma pairs.
+struct ShapeScene {
+    ShapeScene() : frame(1920, 1080, 7)
+    {
+        for (int i = 0; i < kLandmarkCount; ++i) {
+            points.push_back(static_cast<int32_t>(std::lround(960 + (kTemplateLandmarks[i][0] - 100) * 600.0 / 110)));
+            points.push_back(static_cast<int32_t>(std::lround(520 + (kTemplateLandmarks[i][1] - 135) * 600.0 / 110)));
+        }
+        outline.i32FacesNum = 1;
+        outline.ppOutlines = points.data();
+        outline.i32OutlineNumOneFace = kLandmarkCount;
+        outline.iConfidenceNumOneFace = outline.iPoseNumOneFace = 1;
+        shape.init(1920, 1080, nullptr);
+        for (int32_t key : {kZEzglm_faceSlim_level, kZEzglm_eyeEnlarge_level, kZEzglm_noseSlim_level, kZEzglm_chin_level}) {
+            ParamData d{};
+            d.value = 100;
+            shape.setParam(key, &d);
+        }
+        buildFaceWarps(points.data(), shape.levels(), 1920, 1080, &warps);
+        const int x0 = std::max(0, int(std::floor(warps.minX / 8)) * 8), y0 = std::max(0, int(std::floor(warps.minY / 8)) * 8);
+        region = cv::Rect(x0, y0, std::min(1920, int(std::ceil(warps.maxX / 8)) * 8) - x0,
+                          std::min(1080, int(std::ceil(warps.maxY / 8)) * 8) - y0);
+        mapX.create(region.size(), CV_32F);
+        mapY.create(region.size(), CV_32F);
+        for (int y = 0; y < region.height; ++y) {
+            for (int x = 0; x < region.width; ++x) {
+                float sx, sy;
+                backwardMap(warps, float(region.x + x), float(region.y + y), &sx, &sy);
+                mapX.at<float>(y, x) = sx - float(region.x);
+                mapY.at<float>(y, x) = sy - float(region.y);
+            }
+        }
+        cv::resize(mapX, halfX, region.size() / 2, 0, 0, cv::INTER_NEAREST);
+        cv::resize(mapY, halfY, region.size() / 2, 0, 0, cv::INTER_NEAREST);
+        halfX *= 0.5;
+        halfY *= 0.5;
+    }
+    void remap()
+    {
+        cv::Mat luma(1080, 1920, CV_8UC1, frame.y()), chroma(540, 960, CV_8UC2, frame.uv());
+        const cv::Rect half(region.x / 2, region.y / 2, region.width / 2, region.height / 2);
+        luma(region).copyTo(lumaCopy);
+        chroma(half).copyTo(chromaCopy);
+        cv::Mat lumaOut = luma(region), chromaOut = chroma(half);
+        cv::remap(lumaCopy, lumaOut, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::remap(chromaCopy, chromaOut, halfX, halfY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    }
+    Picture frame;
+    std::vector<int32_t> points;
+    FaceOutline outline{};
+    FaceShape shape;
+    FaceWarps warps;
+    cv::Rect region;
+    cv::Mat mapX, mapY, halfX, halfY, lumaCopy, chromaCopy;
+};
+
+Case shapeCase()
+{
+    auto scene = std::make_shared<ShapeScene>();
+    return {long(scene->region.area()) * 5 / 4, [=] { scene->shape.process(scene->frame.image, &scene->outline); },
+            [=] { scene->remap(); }};
+}
+
 const std::map<std::string, Maker> &cases()
 {
     static const std::map<std::string, Maker> all = {
@@ -228,6 +298,7 @@ const std::map<std::string, Maker> &cases()
         {"finish_1080p_unchanged", [] { return finishCase(1920, 1080, false, false); }},
         {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, false); }},
         {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, false); }},
+        {"shape_1080p_face600", shapeCase},
     };
     return all;
 }

@@ -99,7 +99,10 @@ bool GlimraSession::open(const LibrarySettings &s, int width, int height, std::s
            setTable(kZEzglm_skinWhite_lut, s.whiteLutFile, error) &&
            setTable(kZEzglm_temperature_lut, s.temperatureLutFile, error) &&
            setMask(kZEzglm_host_skin_mask, s.skinMaskFile, &skinMask_, error) &&
-           setMask(kZEzglm_host_body_mask, s.bodyMaskFile, &bodyMask_, error);
+           setMask(kZEzglm_host_body_mask, s.bodyMaskFile, &bodyMask_, error) &&
+           setValue(kZEzglm_faceSlim_level, s.faceSlim, error) &&
+           setValue(kZEzglm_eyeEnlarge_level, s.eyeEnlarge, error) &&
+           setValue(kZEzglm_noseSlim_level, s.noseSlim, error) && setValue(kZEzglm_chin_level, s.chin, error);
 }
 
 int32_t GlimraSession::process(Image *frame, HostFaces *faces, double *ms)

@@ -96,6 +96,10 @@ std::map<std::string, Parser> valueOptions(Options *o)
         {"--color-lut", text(&s->colorLutFile)},
         {"--white-lut", text(&s->whiteLutFile)},
         {"--temperature-lut", text(&s->temperatureLutFile)},
+        {"--face-slim", intIn(INT32_MIN, INT32_MAX, &s->faceSlim)},
+        {"--eye-enlarge", intIn(INT32_MIN, INT32_MAX, &s->eyeEnlarge)},
+        {"--nose-slim", intIn(INT32_MIN, INT32_MAX, &s->noseSlim)},
+        {"--chin", intIn(INT32_MIN, INT32_MAX, &s->chin)},
         {"--log-level", intIn(INT32_MIN, INT32_MAX, &s->logLevel)},
         {"--models", text(&s->modelDir)},
         {"--format", [s](const std::string &t) { return parseFormat(t, &s->format); }},
@@ -209,6 +213,10 @@ library as given; the range is what the library works with.
   --color-lut FILE       host skin colour tables, raw bytes (key 0x205), default the built-in ones
   --white-lut FILE       host skin white table, raw bytes (key 0x206), default the built-in one
   --temperature-lut FILE host temperature tables, raw bytes (key 0x207), default none
+  --face-slim N          face slim (key 0x1001), 0-100, default 0: cheeks and jaw drawn in
+  --eye-enlarge N        eye enlarge (key 0x1002), 0-100, default 0
+  --nose-slim N          nose slim (key 0x1003), 0-100, default 0: the nose's wings drawn in
+  --chin N               chin (key 0x1004), -100 (shorter) to 100 (longer), default 0
   --log-level N          the library's log level (InitParam), default 0: 0 silent, 1-2 errors,
                          3 and above also info (the engine's ZELTO_AISKIN lines come at every level)
   --models DIR           model directory (InitParam modelDir), default )" + defaultModelDir() + R"(

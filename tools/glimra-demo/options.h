@@ -28,6 +28,11 @@ struct LibrarySettings {
     std::string colorLutFile;        // raw bytes for kZEzglm_skinColor_lut
     std::string whiteLutFile;        // raw bytes for kZEzglm_skinWhite_lut
     std::string temperatureLutFile;  // raw bytes for kZEzglm_temperature_lut
+    // Face shape.
+    int32_t faceSlim = 0;            // kZEzglm_faceSlim_level
+    int32_t eyeEnlarge = 0;          // kZEzglm_eyeEnlarge_level
+    int32_t noseSlim = 0;            // kZEzglm_noseSlim_level
+    int32_t chin = 0;                // kZEzglm_chin_level
 };
 
 struct Options {

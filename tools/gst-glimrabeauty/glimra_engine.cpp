@@ -85,7 +85,10 @@ int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *s)
                     setValue(h, kZEzglm_color_level, s->color) && setValue(h, kZEzglm_white_level, s->white) &&
                     setValue(h, kZEzglm_colorlut_fuse_region, s->colorRegion) &&
                     setValue(h, kZEzglm_whitelut_fuse_region, s->whiteRegion);
-    return ok ? 0 : -1;
+    const bool shaped = setValue(h, kZEzglm_faceSlim_level, s->faceSlim) &&
+                        setValue(h, kZEzglm_eyeEnlarge_level, s->eyeEnlarge) &&
+                        setValue(h, kZEzglm_noseSlim_level, s->noseSlim) && setValue(h, kZEzglm_chin_level, s->chin);
+    return ok && shaped ? 0 : -1;
 }
 
 int glimra_engine_process(GlimraEngine *engine, uint8_t *luma, int lumaStride, uint8_t *chroma, int chromaStride,

@@ -20,6 +20,11 @@ typedef struct GlimraSettings {
     int32_t white;        /* kZEzglm_white_level, 0-100 */
     int32_t colorRegion;  /* kZEzglm_colorlut_fuse_region, 0-4 */
     int32_t whiteRegion;  /* kZEzglm_whitelut_fuse_region, 0-4 */
+    /* Face shape. */
+    int32_t faceSlim;     /* kZEzglm_faceSlim_level, 0-100 */
+    int32_t eyeEnlarge;   /* kZEzglm_eyeEnlarge_level, 0-100 */
+    int32_t noseSlim;     /* kZEzglm_noseSlim_level, 0-100 */
+    int32_t chin;         /* kZEzglm_chin_level, -100-100 */
 } GlimraSettings;
 
 /* A handle initialised for frames of width x height (luma row stride `stride`) in format

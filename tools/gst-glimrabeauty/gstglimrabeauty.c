@@ -35,7 +35,8 @@ struct _GstGlimraBeauty {
 };
 
 enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
-       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND, PROP_REALTIME };
+       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND, PROP_REALTIME,
+       PROP_FACE_SLIM, PROP_EYE_ENLARGE, PROP_NOSE_SLIM, PROP_CHIN };
 
 #define CAPS_TEXT GST_VIDEO_CAPS_MAKE("{ NV12, NV21 }")
 
@@ -74,6 +75,10 @@ static gint *setting_of(GstGlimraBeauty *self, guint id)
     case PROP_WHITE: return &self->settings.white;
     case PROP_COLOR_REGION: return &self->settings.colorRegion;
     case PROP_WHITE_REGION: return &self->settings.whiteRegion;
+    case PROP_FACE_SLIM: return &self->settings.faceSlim;
+    case PROP_EYE_ENLARGE: return &self->settings.eyeEnlarge;
+    case PROP_NOSE_SLIM: return &self->settings.noseSlim;
+    case PROP_CHIN: return &self->settings.chin;
     default: return NULL;
     }
 }
@@ -218,6 +223,12 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
     install_level(objects, PROP_WHITE, "white", "Skin whitening level", 0);
     install_region(objects, PROP_COLOR_REGION, "color-region", "Where the skin colour table acts");
     install_region(objects, PROP_WHITE_REGION, "white-region", "Where the skin white table acts");
+    install_level(objects, PROP_FACE_SLIM, "face-slim", "Face slim level: cheeks and jaw drawn in", 0);
+    install_level(objects, PROP_EYE_ENLARGE, "eye-enlarge", "Eye enlarge level", 0);
+    install_level(objects, PROP_NOSE_SLIM, "nose-slim", "Nose slim level: the nose's wings drawn in", 0);
+    g_object_class_install_property(objects, PROP_CHIN,
+                                    g_param_spec_int("chin", "chin", "Chin: -100 shorter to 100 longer", -100, 100, 0,
+                                                     G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
     g_object_class_install_property(
         objects, PROP_MODEL_DIR,
         g_param_spec_string("model-dir", "model-dir",
@@ -257,7 +268,7 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
 
 static void gst_glimra_beauty_init(GstGlimraBeauty *self)
 {
-    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0};
+    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0, 0, 0, 0, 0};
     self->settingsChanged = TRUE;
     self->landmarkModel = g_strdup(GLIMRA_LANDMARK_MODEL);
     self->detectInBackground = TRUE;

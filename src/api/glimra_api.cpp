@@ -74,6 +74,7 @@ void uninitHandle(BeautyHandle &handle)
     handle.facialMask->uninit();
     handle.frameDumper->uninit();
     handle.imageBundle->release(&handle.frameContext);
+    handle.makeUp->uninit();
     handle.initialised = false;
 }
 
@@ -83,6 +84,7 @@ void routeParam(BeautyHandle &handle, int32_t key, const ParamData *data)
     case KeyRoute::SkinSoften: handle.skinSoften->setParam(key, data); break;
     case KeyRoute::ColorAdjust: handle.colorAdjust->setParam(key, data); break;
     case KeyRoute::FacialMask: handle.facialMask->setParam(key, data); break;
+    case KeyRoute::MakeUp: handle.makeUp->setParam(key, data); break;
     case KeyRoute::None: GLM_LOGE("Invalid key = %d", key); break;
     }
 }
@@ -120,6 +122,8 @@ void processFrame(BeautyHandle &handle, ProcParam &param)
     ZELTO_STAGE_DONE(kColor);
     handle.imageBundle->finish(&ctx);
     ZELTO_STAGE_DONE(kFinish);
+    // The make-up paints the finished output frame; at level 0 it returns at once.
+    handle.makeUp->process(param.dstImage, &param.faceOutline);
 }
 
 }  // namespace
@@ -137,6 +141,7 @@ BeautyHandle *zeltoGlimraCreate(void)
         handle->imageBundle = std::make_unique<ImageBundle>(8);
         handle->workerPool = std::make_unique<WorkerPool>("glimra");
         handle->imageBundle->setPool(handle->workerPool.get());
+        handle->makeUp = std::make_unique<MakeUp>();
         return handle.release();
     } catch (...) {
         GLM_LOGE("create handle failed, out of memory");
@@ -177,6 +182,7 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
                                  handle->frameDumper.get(), handle->workerPool.get());
         handle->colorAdjust->init(handle->facialMask.get(), handle->frameDumper.get());
         handle->facialMask->init(p.width, p.height, handle->frameDumper.get(), handle->workerPool.get());
+        handle->makeUp->init(p.width, p.height, handle->workerPool.get());
         FrameContext &ctx = handle->frameContext;
         ctx.smallInput = ctx.smallWork = ctx.smallBgr = ctx.detailWeight = nullptr;
         handle->geometry = {p.width, p.height, p.stride, p.format};
@@ -265,6 +271,7 @@ int32_t zeltoGlimraDestroy(BeautyHandle *handle)
     handle->frameDumper.reset();
     handle->imageBundle.reset();
     handle->workerPool.reset();
+    handle->makeUp.reset();
     delete handle;
     return kOk;
 }

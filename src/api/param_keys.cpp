@@ -25,6 +25,12 @@ const std::map<int32_t, const char *> &nameTable()
         {kZEzglm_whitelut_fuse_region, "kZEzglm_whitelut_fuse_region"},
         {kZEzglm_filmlut_switch, "kZEzglm_filmlut_switch"},
         {kZezglm_mask_bindi_protect, "kZezglm_mask_bindi_protect"},
+        // make-up
+        {kZEzglm_lipColor, "kZEzglm_lipColor"},
+        {kZEzglm_lip_level, "kZEzglm_lip_level"},
+        {kZEzglm_blushColor, "kZEzglm_blushColor"},
+        {kZEzglm_blush_level, "kZEzglm_blush_level"},
+        {kZEzglm_teethWhite_level, "kZEzglm_teethWhite_level"},
     };
     return table;
 }
@@ -43,6 +49,7 @@ KeyRoute routeKey(int32_t key)
     if (key & 0x100) return KeyRoute::SkinSoften;
     if (key & 0x200) return KeyRoute::ColorAdjust;
     if (key & 0x800) return KeyRoute::FacialMask;
+    if (key & 0x2000) return KeyRoute::MakeUp;
     return KeyRoute::None;
 }
 

@@ -1,7 +1,7 @@
 // Process allocates nothing on the heap after the first frame: at soften 60 and 95, colour
 // on, with one and with three faces, with and without the make-up. Operator new and the C
-// allocator calls of the library's objects are counted on every thread, the worker's included. The network is the identity
-// runtime of this program, which allocates nothing in a run.
+// allocator calls of the library's objects are counted on every thread, the worker's included.
+// The network is the identity runtime of this program, which allocates nothing in a run.
 #include <gtest/gtest.h>
 
 #include <ostream>

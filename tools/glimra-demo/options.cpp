@@ -72,6 +72,19 @@ Parser intIn(int32_t low, int32_t high, int32_t *target)
     return [=](const std::string &text) { return parseInt(text, low, high, target) ? "" : expected; };
 }
 
+// RRGGBB in hexadecimal, with or without a leading '#'.
+Parser colour(int32_t *target)
+{
+    return [=](const std::string &value) -> Expected {
+        const std::string digits = !value.empty() && value[0] == '#' ? value.substr(1) : value;
+        char *end = nullptr;
+        const long parsed = std::strtol(digits.c_str(), &end, 16);
+        if (digits.size() != 6 || *end != '\0' || parsed < 0) return "a colour RRGGBB in hexadecimal";
+        *target = static_cast<int32_t>(parsed);
+        return "";
+    };
+}
+
 Parser text(std::string *target)
 {
     return [=](const std::string &value) { return value.empty() ? "a path" : (*target = value, ""); };
@@ -96,6 +109,11 @@ std::map<std::string, Parser> valueOptions(Options *o)
         {"--color-lut", text(&s->colorLutFile)},
         {"--white-lut", text(&s->whiteLutFile)},
         {"--temperature-lut", text(&s->temperatureLutFile)},
+        {"--lip-color", colour(&s->lipColor)},
+        {"--lip", intIn(INT32_MIN, INT32_MAX, &s->lipLevel)},
+        {"--blush-color", colour(&s->blushColor)},
+        {"--blush", intIn(INT32_MIN, INT32_MAX, &s->blushLevel)},
+        {"--teeth", intIn(INT32_MIN, INT32_MAX, &s->teethLevel)},
         {"--log-level", intIn(INT32_MIN, INT32_MAX, &s->logLevel)},
         {"--models", text(&s->modelDir)},
         {"--format", [s](const std::string &t) { return parseFormat(t, &s->format); }},
@@ -209,6 +227,11 @@ library as given; the range is what the library works with.
   --color-lut FILE       host skin colour tables, raw bytes (key 0x205), default the built-in ones
   --white-lut FILE       host skin white table, raw bytes (key 0x206), default the built-in one
   --temperature-lut FILE host temperature tables, raw bytes (key 0x207), default none
+  --lip-color RRGGBB     lip colour (key 0x2001), default B4283C
+  --lip N                lip colour opacity (key 0x2002), 0-100, default 0: no lip colour
+  --blush-color RRGGBB   blush colour (key 0x2003), default E8707A
+  --blush N              blush level (key 0x2004), 0-100, default 0: no blush
+  --teeth N              teeth whitening (key 0x2005), 0-100, default 0: none
   --log-level N          the library's log level (InitParam), default 0: 0 silent, 1-2 errors,
                          3 and above also info (the engine's ZELTO_AISKIN lines come at every level)
   --models DIR           model directory (InitParam modelDir), default )" + defaultModelDir() + R"(

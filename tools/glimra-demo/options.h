@@ -28,6 +28,12 @@ struct LibrarySettings {
     std::string colorLutFile;        // raw bytes for kZEzglm_skinColor_lut
     std::string whiteLutFile;        // raw bytes for kZEzglm_skinWhite_lut
     std::string temperatureLutFile;  // raw bytes for kZEzglm_temperature_lut
+    // Make-up: colours 0xRRGGBB, levels 0 (off) to 100.
+    int32_t lipColor = 0xB4283C;     // kZEzglm_lipColor
+    int32_t lipLevel = 0;            // kZEzglm_lip_level
+    int32_t blushColor = 0xE8707A;   // kZEzglm_blushColor
+    int32_t blushLevel = 0;          // kZEzglm_blush_level
+    int32_t teethLevel = 0;          // kZEzglm_teethWhite_level
 };
 
 struct Options {

@@ -20,6 +20,12 @@ typedef struct GlimraSettings {
     int32_t white;        /* kZEzglm_white_level, 0-100 */
     int32_t colorRegion;  /* kZEzglm_colorlut_fuse_region, 0-4 */
     int32_t whiteRegion;  /* kZEzglm_whitelut_fuse_region, 0-4 */
+    /* make-up */
+    int32_t lipColor;     /* kZEzglm_lipColor, 0xRRGGBB */
+    int32_t lip;          /* kZEzglm_lip_level, 0-100 */
+    int32_t blushColor;   /* kZEzglm_blushColor, 0xRRGGBB */
+    int32_t blush;        /* kZEzglm_blush_level, 0-100 */
+    int32_t teeth;        /* kZEzglm_teethWhite_level, 0-100 */
 } GlimraSettings;
 
 /* A handle initialised for frames of width x height (luma row stride `stride`) in format

@@ -34,7 +34,9 @@ struct _GstGlimraBeauty {
 };
 
 enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
-       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND };
+       PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND,
+       /* make-up */
+       PROP_LIP_COLOR, PROP_LIP, PROP_BLUSH_COLOR, PROP_BLUSH, PROP_TEETH };
 
 #define CAPS_TEXT GST_VIDEO_CAPS_MAKE("{ NV12, NV21 }")
 
@@ -73,6 +75,11 @@ static gint *setting_of(GstGlimraBeauty *self, guint id)
     case PROP_WHITE: return &self->settings.white;
     case PROP_COLOR_REGION: return &self->settings.colorRegion;
     case PROP_WHITE_REGION: return &self->settings.whiteRegion;
+    case PROP_LIP_COLOR: return &self->settings.lipColor;
+    case PROP_LIP: return &self->settings.lip;
+    case PROP_BLUSH_COLOR: return &self->settings.blushColor;
+    case PROP_BLUSH: return &self->settings.blush;
+    case PROP_TEETH: return &self->settings.teeth;
     default: return NULL;
     }
 }
@@ -193,6 +200,13 @@ static void install_level(GObjectClass *objects, guint id, const char *name, con
                                                      G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
 }
 
+static void install_colour(GObjectClass *objects, guint id, const char *name, const char *blurb, gint fallback)
+{
+    g_object_class_install_property(objects, id,
+                                    g_param_spec_int(name, name, blurb, 0, 0xFFFFFF, fallback,
+                                                     G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
+}
+
 static void install_region(GObjectClass *objects, guint id, const char *name, const char *blurb)
 {
     g_object_class_install_property(objects, id,
@@ -213,6 +227,11 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
     install_level(objects, PROP_WHITE, "white", "Skin whitening level", 0);
     install_region(objects, PROP_COLOR_REGION, "color-region", "Where the skin colour table acts");
     install_region(objects, PROP_WHITE_REGION, "white-region", "Where the skin white table acts");
+    install_colour(objects, PROP_LIP_COLOR, "lip-color", "Lip colour, 0xRRGGBB", 0xB4283C);
+    install_level(objects, PROP_LIP, "lip", "Lip colour opacity (0: none)", 0);
+    install_colour(objects, PROP_BLUSH_COLOR, "blush-color", "Blush colour, 0xRRGGBB", 0xE8707A);
+    install_level(objects, PROP_BLUSH, "blush", "Blush level (0: none)", 0);
+    install_level(objects, PROP_TEETH, "teeth", "Teeth whitening level (0: none)", 0);
     g_object_class_install_property(
         objects, PROP_MODEL_DIR,
         g_param_spec_string("model-dir", "model-dir",
@@ -245,7 +264,7 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
 
 static void gst_glimra_beauty_init(GstGlimraBeauty *self)
 {
-    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0};
+    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0, 0xB4283C, 0, 0xE8707A, 0, 0};
     self->settingsChanged = TRUE;
     self->landmarkModel = g_strdup(GLIMRA_LANDMARK_MODEL);
     self->detectInBackground = TRUE;

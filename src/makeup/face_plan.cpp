@@ -143,16 +143,37 @@ bool planFace(const int32_t *points, int32_t width, int32_t height, FacePlan *pl
     return true;
 }
 
+void ellipseRowSpan(const Ellipse &e, int32_t row, int32_t *first, int32_t *end)
+{
+    // q(dx) = alpha dx^2 + beta dx + gamma along the row, dx from the centre; q < 1 between
+    // the two roots.
+    const float dy = static_cast<float>(row) + 0.5f - e.cy;
+    const float ia2 = 1.0f / (e.a * e.a), ib2 = 1.0f / (e.b * e.b);
+    const float alpha = e.ux * e.ux * ia2 + e.uy * e.uy * ib2;
+    const float beta = 2.0f * dy * e.ux * e.uy * (ia2 - ib2);
+    const float gamma = dy * dy * (e.uy * e.uy * ia2 + e.ux * e.ux * ib2);
+    const float disc = beta * beta - 4.0f * alpha * (gamma - 1.0f);
+    *first = *end = 0;
+    if (disc > 0.0f) {
+        const float root = std::sqrt(disc);
+        *first = static_cast<int32_t>(std::floor(e.cx + (-beta - root) / (2.0f * alpha) - 0.5f)) - 1;
+        *end = static_cast<int32_t>(std::ceil(e.cx + (-beta + root) / (2.0f * alpha) - 0.5f)) + 2;
+    }
+}
+
 void ellipseMaskRow(const Ellipse &e, int32_t row, int32_t x0, int32_t n, uint8_t *out)
 {
+    // u and v, the pixel centre on the two axes in semi-axis units, grow linearly along the row.
     const float dy = static_cast<float>(row) + 0.5f - e.cy;
+    const float dx0 = static_cast<float>(x0) + 0.5f - e.cx;
     const float ia = 1.0f / e.a, ib = 1.0f / e.b;
+    const float u0 = (dx0 * e.ux + dy * e.uy) * ia, du = e.ux * ia;
+    const float v0 = (dy * e.ux - dx0 * e.uy) * ib, dv = -e.uy * ib;
     for (int32_t i = 0; i < n; ++i) {
-        const float dx = static_cast<float>(x0 + i) + 0.5f - e.cx;
-        const float u = (dx * e.ux + dy * e.uy) * ia;
-        const float v = (dy * e.ux - dx * e.uy) * ib;
-        const float q = std::min(1.0f, u * u + v * v);
-        out[i] = static_cast<uint8_t>(255.0f * (1.0f - q) * (1.0f - q) + 0.5f);
+        const float fi = static_cast<float>(i);
+        const float u = u0 + fi * du, v = v0 + fi * dv;
+        const float t = std::max(0.0f, 1.0f - (u * u + v * v));
+        out[i] = static_cast<uint8_t>(static_cast<int32_t>(255.0f * t * t + 0.5f));
     }
 }
 

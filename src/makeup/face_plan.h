@@ -39,6 +39,10 @@ struct FacePlan {
 // (a degenerate or non-finite outline).
 bool planFace(const int32_t *points, int32_t width, int32_t height, FacePlan *plan);
 
+// The frame columns [first, end) of row `row` that hold every pixel centre inside the
+// ellipse (a column or so more on each side); first >= end when there is none.
+void ellipseRowSpan(const Ellipse &e, int32_t row, int32_t *first, int32_t *end);
+
 // The blush mask over row[0, n), frame row `row`, columns x0...: 255 (1 - q)^2 inside the
 // ellipse, q its squared elliptic radius at the pixel centre, rounded; 0 outside.
 void ellipseMaskRow(const Ellipse &e, int32_t row, int32_t x0, int32_t n, uint8_t *out);

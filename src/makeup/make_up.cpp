@@ -58,6 +58,24 @@ uint8_t *chromaAt(Image &frame, int32_t x, int32_t y)
     return frame.data[1] + static_cast<ptrdiff_t>(y / 2) * frame.stride[1] + x;
 }
 
+// The lip mask: the outer fill's blur, faded out over the r + 1 pixels outside the mouth
+// opening (twice the opening's blur reaches 255 at its edge) and 0 inside the opening. The
+// teeth mask: inside the opening only, rising from 0 at its edge to 255 r + 1 pixels in.
+// 16-bit lanes, so the loop vectorises.
+void composeMouthMasks(const uint8_t *outer, const uint8_t *mouth, const uint8_t *inside, int32_t width, uint8_t *lip,
+                       uint8_t *teeth)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        const uint16_t twice = static_cast<uint16_t>(2 * mouth[x]);
+        const uint16_t hole = std::min<uint16_t>(255, twice);
+        const uint16_t keep = static_cast<uint16_t>(255 - hole);
+        const uint8_t l = static_cast<uint8_t>(static_cast<uint16_t>(outer[x] * keep + 128) >> 8);
+        const uint8_t t = static_cast<uint8_t>(twice > 255 ? twice - 255 : 0);
+        lip[x] = inside[x] != 0 ? 0 : l;
+        teeth[x] = inside[x] != 0 ? t : 0;
+    }
+}
+
 }  // namespace
 
 int MakeUp::init(int32_t width, int32_t, WorkerPool *pool)
@@ -258,11 +276,7 @@ void MakeUp::paintLips(const FacePaint &paint, Image &frame, int32_t first, int3
             uint8_t *a = scratch.row(k, mWidth), *b = scratch.row(2 + k, mWidth), *in = scratch.row(4 + k, mWidth);
             scratch.outer.next(a, lip[k]);  // the plain outer fill is not needed
             scratch.inner.next(b, in);
-            for (int32_t x = 0; x < width; ++x) {
-                const int32_t hole = std::min(255, 2 * b[x]);
-                lip[k][x] = in[x] != 0 ? 0 : static_cast<uint8_t>((a[x] * (255 - hole) + 128) >> 8);
-                teeth[k][x] = in[x] != 0 ? static_cast<uint8_t>(std::clamp(2 * b[x] - 255, 0, 255)) : 0;
-            }
+            composeMouthMasks(a, b, in, width, lip[k], teeth[k]);
         }
         uint8_t *y0 = lumaAt(frame, x0, y), *y1 = lumaAt(frame, x0, y + 1), *uv = chromaAt(frame, x0, y);
         if (mLipLevel > 0) {
@@ -280,16 +294,25 @@ void MakeUp::paintCheek(const FacePaint &paint, int32_t side, Image &frame, int3
 {
     const Box &box = paint.plan.cheekBoxes[side];
     const int32_t top = std::max(first, box.top), bottom = std::min(end, box.bottom);
-    const int32_t width = box.right - box.left;
-    if (bottom <= top || width <= 0) {
+    if (bottom <= top || box.right <= box.left) {
         return;
     }
+    const Ellipse &e = paint.plan.cheeks[side];
     uint8_t *m0 = scratch.row(0, mWidth), *m1 = scratch.row(1, mWidth);
     for (int32_t y = top; y < bottom; y += 2) {
-        ellipseMaskRow(paint.plan.cheeks[side], y, box.left, width, m0);
-        ellipseMaskRow(paint.plan.cheeks[side], y + 1, box.left, width, m1);
-        tintRowPair(lumaAt(frame, box.left, y), lumaAt(frame, box.left, y + 1), chromaAt(frame, box.left, y), m0, m1,
-                    width, paint.cheeks[side]);
+        // Only the columns the ellipse covers on either row; the others keep their bytes.
+        int32_t a0, e0, a1, e1;
+        ellipseRowSpan(e, y, &a0, &e0);
+        ellipseRowSpan(e, y + 1, &a1, &e1);
+        const int32_t x0 = std::max(box.left, std::min(a0, a1) & ~1);
+        const int32_t x1 = std::min(box.right, (std::max(e0, e1) + 1) & ~1);
+        if (x1 <= x0) {
+            continue;
+        }
+        ellipseMaskRow(e, y, x0, x1 - x0, m0);
+        ellipseMaskRow(e, y + 1, x0, x1 - x0, m1);
+        tintRowPair(lumaAt(frame, x0, y), lumaAt(frame, x0, y + 1), chromaAt(frame, x0, y), m0, m1, x1 - x0,
+                    paint.cheeks[side]);
     }
 }
 

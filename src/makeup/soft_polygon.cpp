@@ -7,7 +7,7 @@
 
 namespace zelto {
 
-void fillPolygonRow(const Polygon &polygon, int32_t row, int32_t x0, int32_t width, uint8_t value, uint8_t *out)
+int32_t polygonRowRuns(const Polygon &polygon, int32_t row, int32_t runs[Polygon::kMaxCorners])
 {
     const float yc = static_cast<float>(row) + 0.5f;
     float crossings[Polygon::kMaxCorners];
@@ -24,12 +24,20 @@ void fillPolygonRow(const Polygon &polygon, int32_t row, int32_t x0, int32_t wid
             std::swap(crossings[j], crossings[j - 1]);
         }
     }
-    for (int32_t k = 0; k + 1 < n; k += 2) {
-        // Pixel i is inside when crossing a <= i + 0.5 < crossing b.
-        const float first = std::ceil(crossings[k] - 0.5f) - static_cast<float>(x0);
-        const float end = std::ceil(crossings[k + 1] - 0.5f) - static_cast<float>(x0);
-        const int32_t a = static_cast<int32_t>(std::clamp(first, 0.0f, static_cast<float>(width)));
-        const int32_t b = static_cast<int32_t>(std::clamp(end, 0.0f, static_cast<float>(width)));
+    // Pixel i is inside when crossing a <= i + 0.5 < crossing b. Points are within 2^20 of
+    // the frame (planFace), so the columns fit.
+    for (int32_t k = 0; k < n; ++k) {
+        runs[k] = static_cast<int32_t>(std::ceil(crossings[k] - 0.5f));
+    }
+    return n / 2;
+}
+
+void fillPolygonRow(const Polygon &polygon, int32_t row, int32_t x0, int32_t width, uint8_t value, uint8_t *out)
+{
+    int32_t runs[Polygon::kMaxCorners];
+    const int32_t count = polygonRowRuns(polygon, row, runs);
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t a = std::clamp(runs[2 * k] - x0, 0, width), b = std::clamp(runs[2 * k + 1] - x0, 0, width);
         if (b > a) {
             std::memset(out + a, value, static_cast<size_t>(b - a));
         }
@@ -41,7 +49,6 @@ void SoftPolygon::reserve(int32_t maxWidth, int32_t maxRadius)
     const size_t width = static_cast<size_t>(maxWidth);
     mRing.resize(width * static_cast<size_t>(2 * maxRadius + 1));
     mColumns.resize(width);
-    mFill.resize(width + 2 * static_cast<size_t>(maxRadius) + 1);
 }
 
 void SoftPolygon::start(const Polygon &polygon, int32_t x0, int32_t width, int32_t radius, int32_t first)
@@ -53,8 +60,7 @@ void SoftPolygon::start(const Polygon &polygon, int32_t x0, int32_t width, int32
     mSlots = 2 * radius + 1;
     mRow = first;
     mRingBase = first - radius;
-    mScale = static_cast<uint32_t>((255u * 65536u + static_cast<uint32_t>(mSlots * mSlots) / 2) /
-                                   static_cast<uint32_t>(mSlots * mSlots));
+    mScale = 255.0f / static_cast<float>(mSlots * mSlots);
     std::fill(mColumns.begin(), mColumns.begin() + width, uint16_t{0});
     for (int32_t row = first - radius; row < first + radius; ++row) {
         uint8_t *box = slot(row);
@@ -67,18 +73,18 @@ void SoftPolygon::start(const Polygon &polygon, int32_t x0, int32_t width, int32
 
 void SoftPolygon::boxRow(int32_t row, uint8_t *out)
 {
-    const int32_t r = mRadius;
-    const int32_t span = mWidth + 2 * r;
-    std::memset(mFill.data(), 0, static_cast<size_t>(span) + 1);
-    fillPolygonRow(*mPolygon, row, mX0 - r, span, 1, mFill.data());
-    int32_t count = 0;
-    for (int32_t i = 0; i < 2 * r; ++i) {
-        count += mFill[i];
-    }
-    for (int32_t x = 0; x < mWidth; ++x) {
-        count += mFill[x + 2 * r];
-        out[x] = static_cast<uint8_t>(count);
-        count -= mFill[x];
+    // Column x counts the run pixels in [x - r, x + r]: per run, the overlap of the two ranges.
+    int32_t runs[Polygon::kMaxCorners];
+    const int32_t count = polygonRowRuns(*mPolygon, row, runs);
+    std::memset(out, 0, static_cast<size_t>(mWidth));
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t a = runs[2 * k] - mX0, b = runs[2 * k + 1] - mX0;
+        // Only columns within r of the run see it.
+        const int32_t first = std::max(0, a - mRadius), end = std::min(mWidth, b + mRadius);
+        for (int32_t x = first; x < end; ++x) {
+            const int32_t overlap = std::min(b, x + mRadius + 1) - std::max(a, x - mRadius);
+            out[x] = static_cast<uint8_t>(out[x] + std::max(0, overlap));
+        }
     }
 }
 
@@ -89,8 +95,8 @@ void SoftPolygon::next(uint8_t *blurred, uint8_t *inside)
     boxRow(row + mRadius, incoming);
     const uint8_t *outgoing = slot(row - mRadius);
     for (int32_t x = 0; x < mWidth; ++x) {
-        const uint32_t sum = static_cast<uint32_t>(mColumns[x] + incoming[x]);
-        blurred[x] = static_cast<uint8_t>(std::min(255u, (sum * mScale + 32768u) >> 16));
+        const uint16_t sum = static_cast<uint16_t>(mColumns[x] + incoming[x]);
+        blurred[x] = static_cast<uint8_t>(std::min(255.0f, static_cast<float>(sum) * mScale + 0.5f));
         mColumns[x] = static_cast<uint16_t>(sum - outgoing[x]);
     }
     std::memset(inside, 0, static_cast<size_t>(mWidth));

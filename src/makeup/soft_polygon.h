@@ -17,6 +17,10 @@ struct Polygon {
     int32_t count = 0;
 };
 
+// The runs of pixels of frame row `row` whose centres lie inside the polygon, as pairs
+// [first, end) of frame columns, left to right; returns the number of runs (at most 6).
+int32_t polygonRowRuns(const Polygon &polygon, int32_t row, int32_t runs[Polygon::kMaxCorners]);
+
 // Sets the bytes of row[0, width) whose pixels (frame columns x0 + i, frame row `row`) lie
 // inside the polygon to `value`; the others are left as they are.
 void fillPolygonRow(const Polygon &polygon, int32_t row, int32_t x0, int32_t width, uint8_t value, uint8_t *out);
@@ -42,10 +46,9 @@ private:
 
     const Polygon *mPolygon = nullptr;
     int32_t mX0 = 0, mWidth = 0, mRadius = 0, mSlots = 1, mRow = 0, mRingBase = 0;
-    uint32_t mScale = 0;  // 255 / (2r + 1)^2 in 16-bit fixed point
+    float mScale = 0;  // 255 / (2r + 1)^2
     std::vector<uint8_t> mRing;      // the 2r + 1 box rows around the current row
     std::vector<uint16_t> mColumns;  // their sum per column
-    std::vector<uint8_t> mFill;      // one filled row, r columns wider on each side
 };
 
 }  // namespace zelto

@@ -143,10 +143,12 @@ enum {
  *    height.
  *  - blush colour (default 0xE8707A): the colour laid on the cheekbones.
  *  - blush level: a soft ellipse on each cheekbone, placed from the eye's outer corner, the
- *    nose wing and the jaw, tinted mostly in chroma; at 100 it reaches 30 % of the colour at
- *    its centre and fades smoothly to nothing at its rim.
+ *    nose wing and the jaw, tinted mostly in chroma. At 100 the cheek's chroma moves by 30 %
+ *    of its gap to the colour's at the centre (its luma by a quarter of that), fading smoothly
+ *    to nothing at the rim; the skin keeps its own texture. On small faces the share is
+ *    lower, so that the change never grows by more than one level from pixel to pixel.
  *  - teeth white level: inside the inner lip contour, the bright pixels of low saturation
- *    (teeth, not tongue or gums) move toward neutral chroma (75 % of the way at 100) and up in
+ *    (teeth, not tongue or gums) move toward neutral chroma (7/8 of the way at 100) and up in
  *    luma (14 levels at 100), with a soft edge along the contour. */
 enum {
     kZEzglm_lipColor = 0x2001,

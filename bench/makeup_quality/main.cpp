@@ -117,6 +117,8 @@ double highPassEnergy(const cv::Mat &y, const cv::Mat &where)
 struct Row {
     std::string name;
     float lipHeight = 0, hueGap = 0, lipTexture = 0;
+    int lipCore = 0;
+    bool thinLips = false;  // the core is 1.5 pixels deep, not a feather
     int lipOutside = 0, mouthChanged = 0;
     int teethPixels = 0;
     float teethChroma = 0, teethRise = 0;
@@ -126,30 +128,63 @@ struct Row {
     bool levelZeroSame = false;
 };
 
+// Whether all four pixels of (x, y)'s chroma block pass `inside`.
+template <class F>
+bool wholeBlock(int x, int y, cv::Size size, F inside)
+{
+    const int x0 = x & ~1, y0 = y & ~1;
+    for (int k = 0; k < 4; ++k) {
+        const int qx = x0 + (k & 1), qy = y0 + (k >> 1);
+        if (qx >= size.width || qy >= size.height || !inside(qx, qy)) return false;
+    }
+    return true;
+}
+
+bool lumaMoved(const Planes &b, const Planes &a, int x, int y, int by)
+{
+    return std::abs(a.y.at<uint8_t>(y, x) - b.y.at<uint8_t>(y, x)) > by;
+}
+
+bool chromaMoved(const Planes &b, const Planes &a, int x, int y, int by)
+{
+    return std::abs(a.u.at<uint8_t>(y / 2, x / 2) - b.u.at<uint8_t>(y / 2, x / 2)) > by ||
+           std::abs(a.v.at<uint8_t>(y / 2, x / 2) - b.v.at<uint8_t>(y / 2, x / 2)) > by;
+}
+
+// Hue and texture on the lips at least a feather (or, on lips too thin for that, 1.5 pixels)
+// inside both contours; changes beyond the feather + 2 pixels outside, and in the opening
+// (luma 1.5 pixels in, chroma on blocks wholly 1.5 pixels in).
 void measureLips(const Planes &b, const Planes &a, const quality::Portrait &p, Row *r)
 {
     const cv::Size size = b.y.size();
     const cv::Mat outer = polygon(p.landmarks, 48, 59, size), inner = polygon(p.landmarks, 60, 67, size);
-    const cv::Rect box = cv::boundingRect(outer);
-    r->lipHeight = static_cast<float>(box.height);
+    r->lipHeight = static_cast<float>(cv::boundingRect(outer).height);
     const float feather = r->lipHeight / 10.0f;
     const cv::Mat inOuter = distanceInside(outer), outOuter = distanceInside(255 - outer);
     const cv::Mat inInner = distanceInside(inner), outInner = distanceInside(255 - inner);
-    cv::Mat core = cv::Mat::zeros(size, CV_8U);
+    auto far = [&](int x, int y) { return outOuter.at<float>(y, x) > feather + 2; };
+    auto opening = [&](int x, int y) { return inInner.at<float>(y, x) >= 1.5f; };
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            r->lipOutside += far(x, y) && (lumaMoved(b, a, x, y, 0) || (wholeBlock(x, y, size, far) && chromaMoved(b, a, x, y, 0)));
+            r->mouthChanged += opening(x, y) && (lumaMoved(b, a, x, y, 0) ||
+                                                 (wholeBlock(x, y, size, opening) && chromaMoved(b, a, x, y, 0)));
+        }
+    }
+    cv::Mat core;
+    for (float depth : {feather + 1.5f, 1.5f}) {
+        core = (inOuter >= depth) & (outInner >= depth);
+        r->lipCore = cv::countNonZero(core);
+        r->thinLips = depth < feather + 1.5f;
+        if (r->lipCore >= 20) break;
+    }
     double sx = 0, sy = 0;
     for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
-            const bool changed = b.y.at<uint8_t>(y, x) != a.y.at<uint8_t>(y, x) ||
-                                 b.u.at<uint8_t>(y / 2, x / 2) != a.u.at<uint8_t>(y / 2, x / 2) ||
-                                 b.v.at<uint8_t>(y / 2, x / 2) != a.v.at<uint8_t>(y / 2, x / 2);
-            r->lipOutside += changed && outOuter.at<float>(y, x) > feather + 2;
-            r->mouthChanged += changed && inInner.at<float>(y, x) >= 1.5f;
-            if (inOuter.at<float>(y, x) >= feather + 1.5f && outInner.at<float>(y, x) >= feather + 1.5f) {
-                core.at<uint8_t>(y, x) = 255;
-                const float h = hue(a.y.at<uint8_t>(y, x), a.u.at<uint8_t>(y / 2, x / 2), a.v.at<uint8_t>(y / 2, x / 2));
-                sx += std::cos(h * CV_PI / 180);
-                sy += std::sin(h * CV_PI / 180);
-            }
+            if (core.at<uint8_t>(y, x) == 0) continue;
+            const float h = hue(a.y.at<uint8_t>(y, x), a.u.at<uint8_t>(y / 2, x / 2), a.v.at<uint8_t>(y / 2, x / 2));
+            sx += std::cos(h * CV_PI / 180);
+            sy += std::sin(h * CV_PI / 180);
         }
     }
     const float target = hue(0.299f * 180 + 0.587f * 40 + 0.114f * 60, 0.5f * 60 - 0.16875f * 180 - 0.33126f * 40 + 128,
@@ -183,9 +218,17 @@ void measureTeeth(const Planes &b, const Planes &a, const quality::Portrait &p, 
                 before += std::hypot(U - 128, V - 128);
                 after += std::hypot(U + du - 128, V + dv - 128);
             }
-            const bool lips = inOuter.at<float>(y, x) >= feather && outInner.at<float>(y, x) >= feather;
-            const bool gums = mouth && s >= 0.45f;
-            if ((lips || gums) && std::max({std::abs(dy), std::abs(du), std::abs(dv)}) > 1) ++r->teethOthers;
+            auto other = [&](int qx, int qy) {
+                const bool lips = inOuter.at<float>(qy, qx) >= feather && outInner.at<float>(qy, qx) >= feather;
+                // Gums and tongue: red (hue within 25 degrees of 0) and of some saturation.
+                const float qY = b.y.at<uint8_t>(qy, qx), h = hue(qY, U, V);
+                const bool gums = inInner.at<float>(qy, qx) >= 1.5f && saturation(qY, U, V) >= 0.3f &&
+                                  (h <= 25.0f || h >= 335.0f);
+                return lips || gums;
+            };
+            if (other(x, y) && (std::abs(dy) > 1 || (wholeBlock(x, y, size, other) && std::max(std::abs(du), std::abs(dv)) > 1))) {
+                ++r->teethOthers;
+            }
         }
     }
     r->teethRise = r->teethPixels > 0 ? static_cast<float>(rise / r->teethPixels) : 0;
@@ -248,10 +291,10 @@ int main(int argc, char **argv)
     if (!finder.load(glimra_demo::kDefaultLandmarkModel, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     std::string text = "make-up at 100 (lip colour B4283C, blush E8707A), soften 0, colour neutral; measured from dlib's\n"
                        "68 landmarks against the same handle's output at level 0\n\n"
-                       "| portrait | lip height px | lip hue gap deg | lip texture | changed beyond feather+2 | mouth changed |"
+                       "| portrait | lip height px | lip core px | lip hue gap deg | lip texture | changed beyond feather+2 | mouth changed |"
                        " teeth px | teeth chroma after/before | teeth luma rise | lips, gums moved >1 |"
                        " blush largest step | blush largest chroma | blush outside face | cheek texture | level 0 same |\n"
-                       "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+                       "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const quality::Portrait &p : quality::loadPortraits(finder)) {
         const int w = p.bgr.cols, h = p.bgr.rows;
         YuvFrame in(w, h, kZEImageFormat_NV21), zero(w, h, kZEImageFormat_NV21), plain(w, h, kZEImageFormat_NV21),
@@ -271,8 +314,8 @@ int main(int argc, char **argv)
         measureBlush(base, planesOf(out), p, &r);
         retouch(p, in, {100, 100, 100}, true, &out);
         cv::imwrite(outDir + "/" + p.name + "_makeup.png", beforeAfter(zero, out, quality::faceGeometry(p.landmarks, p.bgr.size())));
-        text += cv::format("| %s | %.0f | %.1f | %.3f | %d | %d | %d | %.2f | %.1f | %d | %d | %d | %d | %.3f | %s |\n",
-                           r.name.c_str(), r.lipHeight, r.hueGap, r.lipTexture, r.lipOutside, r.mouthChanged,
+        text += cv::format("| %s | %.0f | %d%s | %.1f | %.3f | %d | %d | %d | %.2f | %.1f | %d | %d | %d | %d | %.3f | %s |\n",
+                           r.name.c_str(), r.lipHeight, r.lipCore, r.thinLips ? " (thin)" : "", r.hueGap, r.lipTexture, r.lipOutside, r.mouthChanged,
                            r.teethPixels, r.teethChroma, r.teethRise, r.teethOthers, r.blushStep, r.blushChroma,
                            r.blushOutside, r.blushTexture, r.levelZeroSame ? "yes" : "no");
     }

@@ -12,9 +12,15 @@ namespace {
 
 constexpr int32_t kMaxLevel = 100;
 constexpr int32_t kMaskRows = 10;  // per thread: two rows each of A, B, inside, lip mask, teeth mask
-// Blush: 30 % of the colour at the centre at level 100, its luma moved by a quarter of the gap.
+// Blush at level 100: the cheek's chroma moves by 30 % of its gap to the target's at the
+// centre, its luma by a quarter of that share. On a small face the share shrinks so that the
+// change grows by at most 0.9 level per chroma sample: the mask 255 (1 - q)^2 rises at most
+// 8 / (3 sqrt 3) times 255 per semi-axis, so by 3.08 / b times 255 per chroma sample (two
+// pixels) along the short semi-axis b.
 constexpr int32_t kBlushGain = 77;
-constexpr int32_t kBlushLumaDivisor = 4;
+constexpr int32_t kBlushLumaShare = 4;
+constexpr float kBlushSteepest = 3.08f;
+constexpr float kBlushStepLimit = 0.9f;
 // Lips: the luma moves by half the gap between the target's luma and the lips' mean.
 constexpr int32_t kLipLumaDivisor = 2;
 // Teeth are at least this much brighter than the lips' mean.
@@ -42,6 +48,18 @@ int32_t levelGain(int32_t level, int32_t full) { return (level * full + kMaxLeve
 int32_t lumaShift(int32_t target, float mean, int32_t divisor)
 {
     return std::clamp(static_cast<int32_t>(std::lround((static_cast<float>(target) - mean) / divisor)), -127, 127);
+}
+
+ShiftParams blushFor(int32_t rgb, int32_t level, const float mean[3], float shortAxis, bool vFirst)
+{
+    const Yuv c = yuvOf(rgb);
+    const int32_t first = vFirst ? c.v : c.u, second = vFirst ? c.u : c.v;
+    ShiftParams p{levelGain(level, kBlushGain), lumaShift(c.y, mean[0], kBlushLumaShare),
+                  lumaShift(first, mean[1], 1), lumaShift(second, mean[2], 1)};
+    const int32_t widest = std::max({std::abs(p.shift0), std::abs(p.shift1), std::abs(p.lumaShift), 1});
+    const float limit = kBlushStepLimit * 256.0f * shortAxis / (kBlushSteepest * static_cast<float>(widest));
+    p.gain = std::min(p.gain, static_cast<int32_t>(limit));
+    return p;
 }
 
 TintParams tintFor(int32_t rgb, int32_t gain, int32_t shift, bool vFirst)
@@ -172,10 +190,11 @@ void MakeUp::prepareFace(const Image &frame, int32_t face)
     paint.teeth = {levelGain(mTeethLevel, 256), std::clamp(static_cast<int32_t>(lipMean) + kTeethAboveLips, 0, 255),
                    vFirst};
     for (int32_t side = 0; side < 2; ++side) {
-        const float mean =
-            mBlushLevel > 0 ? cheekMeanLuma(frame, paint.plan.cheeks[side], paint.plan.cheekBoxes[side]) : 128.0f;
-        paint.cheeks[side] = tintFor(mBlushColor, levelGain(mBlushLevel, kBlushGain),
-                                     lumaShift(yuvOf(mBlushColor).y, mean, kBlushLumaDivisor), vFirst);
+        float mean[3] = {128.0f, 128.0f, 128.0f};
+        if (mBlushLevel > 0) {
+            cheekMean(frame, paint.plan.cheeks[side], paint.plan.cheekBoxes[side], mean);
+        }
+        paint.cheeks[side] = blushFor(mBlushColor, mBlushLevel, mean, paint.plan.cheeks[side].b, vFirst);
     }
 }
 
@@ -199,22 +218,28 @@ float MakeUp::lipMeanLuma(const Image &frame, const FacePlan &plan)
     return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 128.0f;
 }
 
-// The mean luma of the ellipse's inner half, on every other row and column.
-float MakeUp::cheekMeanLuma(const Image &frame, const Ellipse &e, const Box &box)
+// On every other row and column of the ellipse's inner half (q below 1/4).
+void MakeUp::cheekMean(const Image &frame, const Ellipse &e, const Box &box, float mean[3])
 {
     const int32_t width = box.right - box.left;
     uint8_t *mask = mScratch[0].row(0, mWidth);
-    int64_t sum = 0, count = 0;
+    int64_t sum[3] = {0, 0, 0}, count = 0;
     for (int32_t y = box.top; y < box.bottom; y += 2) {
         ellipseMaskRow(e, y, box.left, width, mask);
         const uint8_t *luma = frame.data[0] + static_cast<ptrdiff_t>(y) * frame.stride[0] + box.left;
+        const uint8_t *chroma = frame.data[1] + static_cast<ptrdiff_t>(y / 2) * frame.stride[1] + box.left;
         for (int32_t x = 0; x < width; x += 2) {
-            const bool centre = mask[x] > 143;  // (1 - q)^2 > 0.5625: q below 1/4
-            sum += centre ? luma[x] : 0;
-            count += centre;
+            if (mask[x] > 143) {  // (1 - q)^2 > 0.5625
+                sum[0] += luma[x];
+                sum[1] += chroma[x];
+                sum[2] += chroma[x + 1];
+                ++count;
+            }
         }
     }
-    return count > 0 ? static_cast<float>(sum) / static_cast<float>(count) : 128.0f;
+    for (int32_t k = 0; k < 3 && count > 0; ++k) {
+        mean[k] = static_cast<float>(sum[k]) / static_cast<float>(count);
+    }
 }
 
 int32_t MakeUp::splitRow(const FacePaint &paint) const
@@ -311,8 +336,8 @@ void MakeUp::paintCheek(const FacePaint &paint, int32_t side, Image &frame, int3
         }
         ellipseMaskRow(e, y, x0, x1 - x0, m0);
         ellipseMaskRow(e, y + 1, x0, x1 - x0, m1);
-        tintRowPair(lumaAt(frame, x0, y), lumaAt(frame, x0, y + 1), chromaAt(frame, x0, y), m0, m1, x1 - x0,
-                    paint.cheeks[side]);
+        shiftRowPair(lumaAt(frame, x0, y), lumaAt(frame, x0, y + 1), chromaAt(frame, x0, y), m0, m1, x1 - x0,
+                     paint.cheeks[side]);
     }
 }
 

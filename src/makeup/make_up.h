@@ -49,7 +49,8 @@ private:
     // One face's plan and the blend settings that its own pixels give.
     struct FacePaint {
         FacePlan plan;
-        TintParams lips{}, cheeks[2]{};
+        TintParams lips{};
+        ShiftParams cheeks[2]{};
         WhitenParams teeth{};
     };
 
@@ -62,7 +63,8 @@ private:
     void paintCheek(const FacePaint &paint, int32_t side, Image &frame, int32_t first, int32_t end,
                     Scratch &scratch) const;
     float lipMeanLuma(const Image &frame, const FacePlan &plan);
-    float cheekMeanLuma(const Image &frame, const Ellipse &e, const Box &box);
+    // Mean luma and chroma (plane order) of the ellipse's inner half.
+    void cheekMean(const Image &frame, const Ellipse &e, const Box &box, float mean[3]);
 
     int32_t mLipColor = 0xB4283C;
     int32_t mLipLevel = 0;

@@ -87,16 +87,35 @@ void tintRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const
     tintRowPairRef(y0 + whole, y1 + whole, uv + whole, m0 + whole, m1 + whole, width - whole, p);
 }
 
+void shiftRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const uint8_t *m1, int32_t width,
+                  const ShiftParams &p)
+{
+    const uint16x8_t gain = vdupq_n_u16(static_cast<uint16_t>(p.gain));
+    const int16x8_t lumaShift = vdupq_n_s16(static_cast<int16_t>(p.lumaShift));
+    // The two chroma planes' shifts alternate along the row.
+    const int16x8_t chromaShift = vreinterpretq_s16_s32(vdupq_n_s32(static_cast<int32_t>(
+        static_cast<uint16_t>(p.shift0) | (static_cast<uint32_t>(static_cast<uint16_t>(p.shift1)) << 16))));
+    const int32_t whole = width - width % kStep;
+    for (int32_t x = 0; x < whole; x += kStep) {
+        const uint8x16_t w0 = scaleBytes(vld1q_u8(m0 + x), gain);
+        const uint8x16_t w1 = scaleBytes(vld1q_u8(m1 + x), gain);
+        vst1q_u8(y0 + x, shifted(vld1q_u8(y0 + x), w0, lumaShift));
+        vst1q_u8(y1 + x, shifted(vld1q_u8(y1 + x), w1, lumaShift));
+        vst1q_u8(uv + x, shifted(vld1q_u8(uv + x), doubled(pairWeights(w0, w1)), chromaShift));
+    }
+    shiftRowPairRef(y0 + whole, y1 + whole, uv + whole, m0 + whole, m1 + whole, width - whole, p);
+}
+
 namespace {
 
-// Per chroma pair: min(255, (32 - min(max(|V - 128|, |U - 128| >> 1), 32)) 21).
+// Per chroma pair: min(255, (24 - min(max(|V - 128|, |U - 128| >> 1), 24)) 32).
 uint8x8_t saturationWeights(uint8x8x2_t pairs, bool vFirst)
 {
     const uint8x8_t mid = vdup_n_u8(128);
     const uint8x8_t v = vFirst ? pairs.val[0] : pairs.val[1];
     const uint8x8_t u = vFirst ? pairs.val[1] : pairs.val[0];
-    const uint8x8_t d = vmin_u8(vmax_u8(vabd_u8(v, mid), vshr_n_u8(vabd_u8(u, mid), 1)), vdup_n_u8(32));
-    return vqmovn_u16(vmull_u8(vsub_u8(vdup_n_u8(32), d), vdup_n_u8(21)));
+    const uint8x8_t d = vmin_u8(vmax_u8(vabd_u8(v, mid), vshr_n_u8(vabd_u8(u, mid), 1)), vdup_n_u8(24));
+    return vqmovn_u16(vmull_u8(vsub_u8(vdup_n_u8(24), d), vdup_n_u8(32)));
 }
 
 uint8x16_t teethWeights(uint8x16_t y, uint8x16_t m, uint8x16_t sat, uint8x16_t floor, uint16x8_t gain)
@@ -132,7 +151,7 @@ void whitenRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, con
         const uint8x16_t w1 = teethWeights(l1, vld1q_u8(m1 + x), sat, floor, gain);
         vst1q_u8(y0 + x, lifted(l0, w0));
         vst1q_u8(y1 + x, lifted(l1, w1));
-        const uint8x8_t wn = vrshrn_n_u16(vmull_u8(pairWeights(w0, w1), vdup_n_u8(192)), 8);
+        const uint8x8_t wn = vrshrn_n_u16(vmull_u8(pairWeights(w0, w1), vdup_n_u8(224)), 8);
         pairs.val[0] = towardHalf(pairs.val[0], mid, wn);
         pairs.val[1] = towardHalf(pairs.val[1], mid, wn);
         vst2_u8(uv + x, pairs);
@@ -150,6 +169,12 @@ void tintRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const
                  const TintParams &p)
 {
     tintRowPairRef(y0, y1, uv, m0, m1, width, p);
+}
+
+void shiftRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const uint8_t *m1, int32_t width,
+                  const ShiftParams &p)
+{
+    shiftRowPairRef(y0, y1, uv, m0, m1, width, p);
 }
 
 void whitenRowPair(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const uint8_t *m1, int32_t width,

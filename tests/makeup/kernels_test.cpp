@@ -46,6 +46,25 @@ TEST(MakeUpKernels, TintMatchesReference)
     }
 }
 
+TEST(MakeUpKernels, ShiftMatchesReference)
+{
+    std::mt19937 rng(13);
+    for (int32_t width : kWidths) {
+        for (int32_t gain : {0, 1, 77, 256}) {
+            for (int32_t shift : {-127, -9, 0, 40, 127}) {
+                RowPair vec(width, rng);
+                RowPair ref = vec;
+                const ShiftParams p{gain, shift / 4, shift, -shift};
+                shiftRowPair(vec.y0.data(), vec.y1.data(), vec.uv.data(), vec.m0.data(), vec.m1.data(), width, p);
+                shiftRowPairRef(ref.y0.data(), ref.y1.data(), ref.uv.data(), ref.m0.data(), ref.m1.data(), width, p);
+                ASSERT_EQ(vec.y0, ref.y0) << "width " << width << " gain " << gain << " shift " << shift;
+                ASSERT_EQ(vec.y1, ref.y1) << "width " << width << " gain " << gain << " shift " << shift;
+                ASSERT_EQ(vec.uv, ref.uv) << "width " << width << " gain " << gain << " shift " << shift;
+            }
+        }
+    }
+}
+
 TEST(MakeUpKernels, WhitenMatchesReference)
 {
     std::mt19937 rng(12);
@@ -104,17 +123,40 @@ TEST(MakeUpKernels, TintHandValues)
     EXPECT_EQ(d.uv[0], 125);
 }
 
+TEST(MakeUpKernels, ShiftHandValues)
+{
+    // Weight 255 x 77 / 256 = 77 on all four pixels: luma +4 x 77 / 256 = 1.2 -> 1, the two
+    // chroma bytes by 30 x 77 / 256 = 9.0 -> 9 and -100 x 77 / 256 = -30.1 -> -30, clamped at 0.
+    const uint8_t full[2] = {255, 255};
+    Block b{{100, 254}, {0, 255}, {250, 20}};
+    shiftRowPairRef(b.y0, b.y1, b.uv, full, full, 2, ShiftParams{77, 4, 30, -100});
+    EXPECT_EQ(b.y0[0], 101);
+    EXPECT_EQ(b.y0[1], 255);
+    EXPECT_EQ(b.y1[0], 1);
+    EXPECT_EQ(b.y1[1], 255);
+    EXPECT_EQ(b.uv[0], 255);
+    EXPECT_EQ(b.uv[1], 0);
+    // The change depends on the mask alone, not on the bytes: two textures shift alike.
+    Block c{{90, 91}, {92, 93}, {140, 141}}, d{{30, 31}, {32, 33}, {100, 101}};
+    const uint8_t half[2] = {128, 128};
+    shiftRowPairRef(c.y0, c.y1, c.uv, half, half, 2, ShiftParams{256, -20, 12, 12});
+    shiftRowPairRef(d.y0, d.y1, d.uv, half, half, 2, ShiftParams{256, -20, 12, 12});
+    EXPECT_EQ(90 - c.y0[0], 30 - d.y0[0]);
+    EXPECT_EQ(c.uv[0] - 140, d.uv[0] - 100);
+    EXPECT_EQ(c.uv[0] - 140, 6);
+}
+
 TEST(MakeUpKernels, WhitenHandValues)
 {
     const uint8_t full[2] = {255, 255};
     // A bright, nearly neutral block: luma up by 14 at full weight (253 after the three
-    // roundings), chroma three quarters of the way to 128: 140 -> 131, 120 -> 126.
+    // roundings), chroma 7/8 of the way to 128 (221 / 256): 140 -> 130, 120 -> 127.
     Block teeth{{200, 200}, {200, 200}, {140, 120}};
     whitenRowPairRef(teeth.y0, teeth.y1, teeth.uv, full, full, 2, WhitenParams{256, 100, true});
     EXPECT_EQ(teeth.y0[0], 214);
     EXPECT_EQ(teeth.y1[1], 214);
-    EXPECT_EQ(teeth.uv[0], 131);
-    EXPECT_EQ(teeth.uv[1], 126);
+    EXPECT_EQ(teeth.uv[0], 130);
+    EXPECT_EQ(teeth.uv[1], 127);
     // Red (V 42 above neutral: gums, tongue) and dark (at the floor) blocks stay as they are.
     Block gums{{200, 200}, {200, 200}, {170, 118}};
     whitenRowPairRef(gums.y0, gums.y1, gums.uv, full, full, 2, WhitenParams{256, 100, true});

@@ -278,6 +278,8 @@ cv::Mat beforeAfter(YuvFrame &before, YuvFrame &after, const quality::FaceGeomet
     const cv::Rect box = g.faceBox & cv::Rect(0, 0, before.width(), before.height());
     cv::Mat pair;
     cv::hconcat(before.toBgr()(box), after.toBgr()(box), pair);
+    // Wide pairs at half size, so the pictures stay small enough to keep beside the docs.
+    if (pair.cols > 800) cv::resize(pair, pair, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
     return pair;
 }
 
@@ -313,7 +315,8 @@ int main(int argc, char **argv)
         retouch(p, in, {0, 100, 0}, true, &out);
         measureBlush(base, planesOf(out), p, &r);
         retouch(p, in, {100, 100, 100}, true, &out);
-        cv::imwrite(outDir + "/" + p.name + "_makeup.png", beforeAfter(zero, out, quality::faceGeometry(p.landmarks, p.bgr.size())));
+        cv::imwrite(outDir + "/" + p.name + "_makeup.png", beforeAfter(zero, out, quality::faceGeometry(p.landmarks, p.bgr.size())),
+                    {cv::IMWRITE_PNG_COMPRESSION, 9});
         text += cv::format("| %s | %.0f | %d%s | %.1f | %.3f | %d | %d | %d | %.2f | %.1f | %d | %d | %d | %d | %.3f | %s |\n",
                            r.name.c_str(), r.lipHeight, r.lipCore, r.thinLips ? " (thin)" : "", r.hueGap, r.lipTexture, r.lipOutside, r.mouthChanged,
                            r.teethPixels, r.teethChroma, r.teethRise, r.teethOthers, r.blushStep, r.blushChroma,

@@ -34,7 +34,7 @@ void runMakeUp(benchmark::State &state, Levels levels)
     WorkerPool pool("bench-makeup");
     if (worker) pool.start();
     MakeUp makeUp;
-    makeUp.init(kWidth, kHeight, worker ? &pool : nullptr);
+    makeUp.init(kWidth, worker ? &pool : nullptr);
     for (auto [key, value] : {std::pair{kZEzglm_lip_level, levels.lip}, {kZEzglm_blush_level, levels.blush},
                               {kZEzglm_teethWhite_level, levels.teeth}}) {
         ParamData data{};

@@ -182,7 +182,7 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
                                  handle->frameDumper.get(), handle->workerPool.get());
         handle->colorAdjust->init(handle->facialMask.get(), handle->frameDumper.get());
         handle->facialMask->init(p.width, p.height, handle->frameDumper.get(), handle->workerPool.get());
-        handle->makeUp->init(p.width, p.height, handle->workerPool.get());
+        handle->makeUp->init(p.width, handle->workerPool.get());
         FrameContext &ctx = handle->frameContext;
         ctx.smallInput = ctx.smallWork = ctx.smallBgr = ctx.detailWeight = nullptr;
         handle->geometry = {p.width, p.height, p.stride, p.format};

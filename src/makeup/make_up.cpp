@@ -45,7 +45,8 @@ Yuv yuvOf(int32_t rgb)
 
 int32_t levelGain(int32_t level, int32_t full) { return (level * full + kMaxLevel / 2) / kMaxLevel; }
 
-int32_t lumaShift(int32_t target, float mean, int32_t divisor)
+// The part 1 / divisor of the gap from a mean to a target byte, as a kernel shift.
+int32_t shiftToward(int32_t target, float mean, int32_t divisor)
 {
     return std::clamp(static_cast<int32_t>(std::lround((static_cast<float>(target) - mean) / divisor)), -127, 127);
 }
@@ -54,8 +55,8 @@ ShiftParams blushFor(int32_t rgb, int32_t level, const float mean[3], float shor
 {
     const Yuv c = yuvOf(rgb);
     const int32_t first = vFirst ? c.v : c.u, second = vFirst ? c.u : c.v;
-    ShiftParams p{levelGain(level, kBlushGain), lumaShift(c.y, mean[0], kBlushLumaShare),
-                  lumaShift(first, mean[1], 1), lumaShift(second, mean[2], 1)};
+    ShiftParams p{levelGain(level, kBlushGain), shiftToward(c.y, mean[0], kBlushLumaShare),
+                  shiftToward(first, mean[1], 1), shiftToward(second, mean[2], 1)};
     const int32_t widest = std::max({std::abs(p.shift0), std::abs(p.shift1), std::abs(p.lumaShift), 1});
     const float limit = kBlushStepLimit * 256.0f * shortAxis / (kBlushSteepest * static_cast<float>(widest));
     p.gain = std::min(p.gain, static_cast<int32_t>(limit));
@@ -96,7 +97,7 @@ void composeMouthMasks(const uint8_t *outer, const uint8_t *mouth, const uint8_t
 
 }  // namespace
 
-int MakeUp::init(int32_t width, int32_t, WorkerPool *pool)
+int MakeUp::init(int32_t width, WorkerPool *pool)
 {
     mWidth = width;
     mPool = pool;
@@ -185,7 +186,7 @@ void MakeUp::prepareFace(const Image &frame, int32_t face)
     FacePaint &paint = mPaints[face];
     const bool vFirst = frame.format == kZEImageFormat_NV21;
     const float lipMean = mLipLevel > 0 || mTeethLevel > 0 ? lipMeanLuma(frame, paint.plan) : 128.0f;
-    paint.lips = tintFor(mLipColor, levelGain(mLipLevel, 256), lumaShift(yuvOf(mLipColor).y, lipMean, kLipLumaDivisor),
+    paint.lips = tintFor(mLipColor, levelGain(mLipLevel, 256), shiftToward(yuvOf(mLipColor).y, lipMean, kLipLumaDivisor),
                          vFirst);
     paint.teeth = {levelGain(mTeethLevel, 256), std::clamp(static_cast<int32_t>(lipMean) + kTeethAboveLips, 0, 255),
                    vFirst};

@@ -22,7 +22,7 @@ public:
 
     // Sizes every buffer for frames of `width` columns; the worker pool, if given and running,
     // takes part of each face's rows.
-    int init(int32_t width, int32_t height, WorkerPool *pool);
+    int init(int32_t width, WorkerPool *pool);
     // Keys 0x2001 to 0x2005; 3 for another key. A level outside 0..100 is logged and stored
     // as the nearer end; a colour keeps its low 24 bits.
     int setParam(int32_t key, const ParamData *data);

@@ -43,7 +43,7 @@ struct PaintedRun {
     void paint(Levels levels, WorkerPool *pool = nullptr)
     {
         MakeUp makeUp;
-        makeUp.init(frame.image.width, frame.image.height, pool);
+        makeUp.init(frame.image.width, pool);
         set(makeUp, kZEzglm_lipColor, kTarget);
         set(makeUp, kZEzglm_lip_level, levels.lip);
         set(makeUp, kZEzglm_blush_level, levels.blush);
@@ -315,7 +315,7 @@ TEST(MakeUp, OutOfRangeLevelsAndHighColourBits)
     auto output = [&](int32_t lipLevel, int32_t colour) {
         PaintedRun run(320, 320, faces);
         MakeUp makeUp;
-        makeUp.init(320, 320, nullptr);
+        makeUp.init(320, nullptr);
         PaintedRun::set(makeUp, kZEzglm_lipColor, colour);
         PaintedRun::set(makeUp, kZEzglm_lip_level, lipLevel);
         test::HostFaces host = test::hostFaces(faces);
@@ -337,7 +337,7 @@ TEST(MakeUp, OutlineOfAnotherPointCountIsLeftAlone)
 {
     PaintedRun run(320, 320, {SyntheticFace({160, 160, 2.0f, 0.0f})});
     MakeUp makeUp;
-    makeUp.init(320, 320, nullptr);
+    makeUp.init(320, nullptr);
     PaintedRun::set(makeUp, kZEzglm_lip_level, 100);
     test::HostFaces host = test::hostFaces(run.faces);
     FaceOutline outline = host.outline();

@@ -231,7 +231,7 @@ struct MakeUpScene {
         outline.ppOutlines = points.data();
         outline.i32OutlineNumOneFace = kLandmarkCount;
         pool.start();
-        makeUp.init(1920, 1080, &pool);
+        makeUp.init(1920, &pool);
         for (int32_t key : {kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level}) {
             ParamData data{};
             data.value = 100;

@@ -5,12 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "makeup/make_up.h"
 #include "makeup/synthetic_face.h"
 #include "pool/worker_pool.h"
 #include "support/guarded_buffer.h"
+
+namespace zelto::test {
+// Found by argument lookup, so the test names read as the pose.
+void PrintTo(const FacePose &p, std::ostream *out)
+{
+    *out << "face at (" << p.cx << ", " << p.cy << "), scale " << p.scale << ", " << p.degrees << " degrees";
+}
+}  // namespace zelto::test
 
 namespace zelto {
 namespace {
@@ -295,7 +305,13 @@ TEST_P(MakeUpPose, BlushIsSoftLightAndOnBothCheeks)
     EXPECT_LE(m.largestChroma, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, MakeUpPose, ::testing::ValuesIn(kPoses));
+std::string poseName(const ::testing::TestParamInfo<FacePose> &info)
+{
+    const int degrees = static_cast<int>(info.param.degrees);
+    return degrees < 0 ? "minus" + std::to_string(-degrees) : "turn" + std::to_string(degrees);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, MakeUpPose, ::testing::ValuesIn(kPoses), poseName);
 
 TEST(MakeUp, LevelZeroLeavesEveryByteAndIsOffByDefault)
 {

@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -77,10 +79,9 @@ Parser colour(int32_t *target)
 {
     return [=](const std::string &value) -> Expected {
         const std::string digits = !value.empty() && value[0] == '#' ? value.substr(1) : value;
-        char *end = nullptr;
-        const long parsed = std::strtol(digits.c_str(), &end, 16);
-        if (digits.size() != 6 || *end != '\0' || parsed < 0) return "a colour RRGGBB in hexadecimal";
-        *target = static_cast<int32_t>(parsed);
+        const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(c) != 0; });
+        if (digits.size() != 6 || !hex) return "a colour RRGGBB in hexadecimal";
+        *target = static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 16));
         return "";
     };
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,39 @@ TEST(MakeUp, FacesCutByTheFrameEdge)
     for (int32_t y = 200; y < 480; ++y)
         for (int32_t x = 150; x < 350; ++x) changed += run.luma(x, y) != run.lumaWas(x, y) || run.blockChanged(x, y);
     EXPECT_EQ(changed, 0);
+}
+
+// Outlines a detector could send on a bad frame: points scattered far outside the frame,
+// all on one spot, or huge. The make-up writes inside the planes only (the guard zones, and
+// AddressSanitizer in that build) and never fails the frame.
+TEST(MakeUp, ScatteredOutlinesWriteOnlyInsideTheFrame)
+{
+    std::mt19937 rng(21);
+    WorkerPool pool("makeup-test");
+    pool.start();
+    MakeUp makeUp;
+    makeUp.init(200, &pool);
+    for (int32_t key : {kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level}) PaintedRun::set(makeUp, key, 100);
+    GuardedImage frame(200, 120, 200, kZEImageFormat_NV21);
+    frame.plane0.fill(160);
+    frame.plane1.fill(128);
+    std::vector<int32_t> points(2 * test::kFacePoints * 3);
+    const int32_t spans[] = {300, 5000, 1 << 20, 1 << 22};
+    for (int round = 0; round < 200; ++round) {
+        const int32_t span = spans[round % 4];
+        for (int32_t &v : points) v = static_cast<int32_t>(rng() % (2u * span + 1)) - span + 100;
+        if (round % 5 == 0) std::fill(points.begin(), points.end(), 60);  // one spot
+        FaceOutline outline{};
+        outline.i32FacesNum = 1 + round % 3;
+        outline.ppOutlines = points.data();
+        outline.i32OutlineNumOneFace = test::kFacePoints;
+        EXPECT_EQ(makeUp.process(&frame.image, &outline), 0);
+    }
+    pool.stop();
+    EXPECT_TRUE(frame.guardsIntact());
+    // Some of the outlines gave faces that were painted.
+    EXPECT_NE(std::count(frame.plane1.data(), frame.plane1.data() + frame.plane1.size(), 128),
+              static_cast<long>(frame.plane1.size()));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr int32_t kJawLeft = 0, kJawRight = 18;
 constexpr int32_t kCheekPoints[2][4] = {{39, 66, 2, 1}, {57, 71, 16, 17}};
 // Semi-axes of the blush as parts of the face width (jaw end to jaw end).
 constexpr float kBlushLong = 0.15f, kBlushShort = 0.10f;
+// At most this part of the way from the centre to the jaw at the ear.
+constexpr float kBlushReach = 0.7f;
 
 struct Point {
     float x, y;
@@ -92,8 +94,10 @@ Ellipse cheekEllipse(const int32_t *points, const int32_t ids[4], float faceWidt
         e.ux = dx / length;
         e.uy = dy / length;
     }
-    e.a = std::max(1.0f, kBlushLong * faceWidth);
-    e.b = std::max(1.0f, kBlushShort * faceWidth);
+    // On a face turned aside the far cheek is narrower: the long axis stays within the jaw.
+    const float toJaw = std::hypot(ear.x - e.cx, ear.y - e.cy);
+    e.a = std::max(1.0f, std::min(kBlushLong * faceWidth, kBlushReach * toJaw));
+    e.b = std::max(1.0f, std::min(kBlushShort * faceWidth, e.a));
     return e;
 }
 

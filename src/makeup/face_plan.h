@@ -10,7 +10,8 @@
 namespace zelto {
 
 constexpr int32_t kOutlinePoints = 103;
-// The widest feather box radius; lips more than about 1300 pixels high get a narrower one.
+// The widest feather box radius: lips more than about 650 pixels high get a relatively
+// narrower feather.
 constexpr int32_t kMaxFeatherRadius = 32;
 
 // Frame rows [top, bottom) and columns [left, right), all even, inside the frame; empty when

@@ -33,12 +33,6 @@ public:
     int process(Image *frame, const FaceOutline *outline);
     int uninit();
 
-    int32_t lipColor() const { return mLipColor; }
-    int32_t lipLevel() const { return mLipLevel; }
-    int32_t blushColor() const { return mBlushColor; }
-    int32_t blushLevel() const { return mBlushLevel; }
-    int32_t teethLevel() const { return mTeethLevel; }
-
 private:
     // Per-thread working rows: the soft fills of both lip contours and the mask rows.
     struct Scratch {

@@ -136,11 +136,11 @@ enum {
  * frame byte for byte as it was and costs nothing. The make-up acts on the output frame at
  * full resolution, after the retouch, from each face's 103 outline points.
  *  - lip colour (default 0xB4283C): the target colour of the lips.
- *  - lip level: the colour's opacity. The lips between the outer and the inner contour (points
- *    75 to 86 and 87 to 94; the mouth opening stays as it is) take the target's chroma, and
- *    their luma moves by half the gap between the target's luma and the lips' mean, so their
- *    own shading and fine lines stay. The edge is feathered over about a tenth of the lip
- *    height.
+ *  - lip level: the colour's opacity. On the lips between the outer and the inner contour
+ *    (points 75 to 86 and 87 to 94; the mouth opening stays as it is) the chroma moves toward
+ *    the target's (all the way at 100) and the luma by up to half the gap between the
+ *    target's luma and the lips' mean, evenly, so their own shading and fine lines stay. The
+ *    edge is feathered over about a tenth of the lip height.
  *  - blush colour (default 0xE8707A): the colour laid on the cheekbones.
  *  - blush level: a soft ellipse on each cheekbone, placed from the eye's outer corner, the
  *    nose wing and the jaw, tinted mostly in chroma. At 100 the cheek's chroma moves by 30 %

@@ -110,7 +110,7 @@ typedef union ParamData {
     Image mask;
 } ParamData;
 
-/* Parameter keys. The bits 0x100, 0x200, 0x800 and 0x1000 route a key to its module. */
+/* Parameter keys. The bits 0x100, 0x200, 0x800, 0x1000 and 0x2000 route a key to its module. */
 enum {
     kZEzglm_skinSoften_switch = 0x101,
     kZEzglm_skinSoften_level = 0x102,
@@ -144,6 +144,34 @@ enum {
     kZEzglm_eyeEnlarge_level = 0x1002,
     kZEzglm_noseSlim_level = 0x1003,
     kZEzglm_chin_level = 0x1004
+};
+
+/* Make-up keys (bit 0x2000), all of the value form. Levels are 0 to 100; a level outside that
+ * range acts as the nearer end. Colours are 0xRRGGBB in the low 24 bits of the value (the
+ * higher bits are ignored). Every level is 0 by default, and at level 0 the effect leaves the
+ * frame byte for byte as it was and costs nothing. The make-up acts on the output frame at
+ * full resolution, after the retouch, from each face's 103 outline points.
+ *  - lip colour (default 0xB4283C): the target colour of the lips.
+ *  - lip level: the colour's opacity. On the lips between the outer and the inner contour
+ *    (points 75 to 86 and 87 to 94; the mouth opening stays as it is) the chroma moves toward
+ *    the target's (all the way at 100) and the luma by up to half the gap between the
+ *    target's luma and the lips' mean, evenly, so their own shading and fine lines stay. The
+ *    edge is feathered over about a tenth of the lip height.
+ *  - blush colour (default 0xE8707A): the colour laid on the cheekbones.
+ *  - blush level: a soft ellipse on each cheekbone, placed from the eye's outer corner, the
+ *    nose wing and the jaw, tinted mostly in chroma. At 100 the cheek's chroma moves by 30 %
+ *    of its gap to the colour's at the centre (its luma by a quarter of that), fading smoothly
+ *    to nothing at the rim; the skin keeps its own texture. On small faces the share is
+ *    lower, so that the change never grows by more than one level from pixel to pixel.
+ *  - teeth white level: inside the inner lip contour, the bright pixels of low saturation
+ *    (teeth, not tongue or gums) move toward neutral chroma (7/8 of the way at 100) and up in
+ *    luma (14 levels at 100), with a soft edge along the contour. */
+enum {
+    kZEzglm_lipColor = 0x2001,
+    kZEzglm_lip_level = 0x2002,
+    kZEzglm_blushColor = 0x2003,
+    kZEzglm_blush_level = 0x2004,
+    kZEzglm_teethWhite_level = 0x2005
 };
 
 /* Fuse regions: where a colour table acts (value of keys 0x208 and 0x209). */

@@ -8,6 +8,7 @@
 #include "core/frame_context.h"
 #include "color/color_adjust.h"
 #include "dump/frame_dumper.h"
+#include "makeup/make_up.h"
 #include "mask/facial_mask.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
@@ -36,6 +37,7 @@ struct BeautyHandle {
     zelto::FrameContext frameContext;
     std::unique_ptr<zelto::WorkerPool> workerPool;
     std::unique_ptr<zelto::FaceShape> faceShape;
+    std::unique_ptr<zelto::MakeUp> makeUp;  // lips, blush and teeth on the output frame
     bool initialised = false;
     zelto::FrameGeometry geometry;
 };

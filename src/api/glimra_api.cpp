@@ -76,6 +76,7 @@ void uninitHandle(BeautyHandle &handle)
     handle.faceShape->uninit();
     handle.frameDumper->uninit();
     handle.imageBundle->release(&handle.frameContext);
+    handle.makeUp->uninit();
     handle.initialised = false;
 }
 
@@ -86,6 +87,7 @@ void routeParam(BeautyHandle &handle, int32_t key, const ParamData *data)
     case KeyRoute::ColorAdjust: handle.colorAdjust->setParam(key, data); break;
     case KeyRoute::FacialMask: handle.facialMask->setParam(key, data); break;
     case KeyRoute::FaceShape: handle.faceShape->setParam(key, data); break;
+    case KeyRoute::MakeUp: handle.makeUp->setParam(key, data); break;
     case KeyRoute::None: GLM_LOGE("Invalid key = %d", key); break;
     }
 }
@@ -123,6 +125,8 @@ void processFrame(BeautyHandle &handle, ProcParam &param)
     ZELTO_STAGE_DONE(kColor);
     handle.imageBundle->finish(&ctx);
     ZELTO_STAGE_DONE(kFinish);
+    // The make-up paints the finished output frame; at level 0 it returns at once.
+    handle.makeUp->process(param.dstImage, &param.faceOutline);
     // The face shape warps the finished output frame, last.
     if (handle.faceShape->isEnabled()) {
         handle.faceShape->process(param.dstImage, &param.faceOutline);
@@ -145,6 +149,7 @@ BeautyHandle *zeltoGlimraCreate(void)
         handle->workerPool = std::make_unique<WorkerPool>("glimra");
         handle->faceShape = std::make_unique<FaceShape>();
         handle->imageBundle->setPool(handle->workerPool.get());
+        handle->makeUp = std::make_unique<MakeUp>();
         return handle.release();
     } catch (...) {
         GLM_LOGE("create handle failed, out of memory");
@@ -188,6 +193,7 @@ int32_t zeltoGlimraInit(BeautyHandle *handle, const InitParam *initParam)
         handle->colorAdjust->init(handle->facialMask.get(), handle->frameDumper.get());
         handle->facialMask->init(p.width, p.height, handle->frameDumper.get(), handle->workerPool.get());
         handle->faceShape->init(p.width, p.height, handle->workerPool.get());
+        handle->makeUp->init(p.width, handle->workerPool.get());
         FrameContext &ctx = handle->frameContext;
         ctx.smallInput = ctx.smallWork = ctx.smallBgr = ctx.detailWeight = nullptr;
         handle->geometry = {p.width, p.height, p.stride, p.format};
@@ -277,6 +283,7 @@ int32_t zeltoGlimraDestroy(BeautyHandle *handle)
     handle->imageBundle.reset();
     handle->faceShape.reset();
     handle->workerPool.reset();
+    handle->makeUp.reset();
     delete handle;
     return kOk;
 }

@@ -30,6 +30,12 @@ const std::map<int32_t, const char *> &nameTable()
         {kZEzglm_eyeEnlarge_level, "kZEzglm_eyeEnlarge_level"},
         {kZEzglm_noseSlim_level, "kZEzglm_noseSlim_level"},
         {kZEzglm_chin_level, "kZEzglm_chin_level"},
+        // make-up
+        {kZEzglm_lipColor, "kZEzglm_lipColor"},
+        {kZEzglm_lip_level, "kZEzglm_lip_level"},
+        {kZEzglm_blushColor, "kZEzglm_blushColor"},
+        {kZEzglm_blush_level, "kZEzglm_blush_level"},
+        {kZEzglm_teethWhite_level, "kZEzglm_teethWhite_level"},
     };
     return table;
 }
@@ -49,6 +55,7 @@ KeyRoute routeKey(int32_t key)
     if (key & 0x200) return KeyRoute::ColorAdjust;
     if (key & 0x800) return KeyRoute::FacialMask;
     if (key & 0x1000) return KeyRoute::FaceShape;
+    if (key & 0x2000) return KeyRoute::MakeUp;
     return KeyRoute::None;
 }
 

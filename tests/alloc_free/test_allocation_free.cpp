@@ -1,7 +1,7 @@
 // Process allocates nothing on the heap after the first frame: at soften 60 and 95, colour
-// on, with one and with three faces. Operator new and the C allocator calls of the library's
-// objects are counted on every thread, the worker's included. The network is the identity
-// runtime of this program, which allocates nothing in a run.
+// on, with one and with three faces, with and without the make-up. Operator new and the C
+// allocator calls of the library's objects are counted on every thread, the worker's included.
+// The network is the identity runtime of this program, which allocates nothing in a run.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -22,12 +22,13 @@ struct Case {
     int32_t softenLevel;
     int faces;
     bool inPlace;
+    bool makeUp = false;  // lips, blush and teeth at 100
 };
 
 std::string nameOf(const Case &c)
 {
     return "soften" + std::to_string(c.softenLevel) + "_faces" + std::to_string(c.faces) +
-           (c.inPlace ? "_inPlace" : "_separate");
+           (c.inPlace ? "_inPlace" : "_separate") + (c.makeUp ? "_makeUp" : "");
 }
 
 void PrintTo(const Case &c, std::ostream *out) { *out << nameOf(c); }
@@ -49,6 +50,11 @@ TEST_P(AllocationFree, ProcessAfterTheFirstFrameAllocatesNothing)
     setValue(handle, 0x201, 1);
     setValue(handle, 0x202, 60);
     setValue(handle, 0x203, 40);
+    if (c.makeUp) {
+        for (int32_t key : {kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level}) {
+            setValue(handle, key, 100);
+        }
+    }
     GuardedImage src(kWidth, kHeight, kWidth, kZEImageFormat_NV21);
     GuardedImage dst(kWidth, kHeight, kWidth, kZEImageFormat_NV21);
     std::mt19937 rng(11);
@@ -76,7 +82,7 @@ TEST_P(AllocationFree, ProcessAfterTheFirstFrameAllocatesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Stress, AllocationFree,
                          ::testing::Values(Case{60, 1, false}, Case{60, 3, true}, Case{95, 1, true},
-                                           Case{95, 3, false}),
+                                           Case{95, 3, false}, Case{60, 1, true, true}, Case{95, 3, false, true}),
                          caseName);
 
 TEST(AllocationCounter, SeesTheAllocationsOfTheLibrarysObjects)

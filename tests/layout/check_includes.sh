@@ -3,7 +3,7 @@
 # A module never includes api/ or another module; the shared pieces include no module.
 set -euo pipefail
 src="$1/src"
-modules="aiskin mask color output dump shape"
+modules="aiskin mask color output dump shape makeup"
 status=0
 for file in $(find "$src" -name '*.h' -o -name '*.cpp'); do
   folder=$(basename "$(dirname "$file")")

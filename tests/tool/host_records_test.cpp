@@ -166,7 +166,8 @@ TEST(Options, EverySettingReachesItsField)
                        "--bindi", "on", "--skin-mask", "s.png", "--body-mask", "b.png", "--color-lut", "c.bin",
                        "--white-lut", "w.bin", "--temperature-lut", "t.bin", "--log-level", "3", "--models", "/m",
                        "--format", "nv12", "--landmarks", "l.dat", "--upsample", "1", "--repeat", "4", "--frames",
-                       "9", "--min-score", "0.25", "--verbose", "--zoom"},
+                       "9", "--min-score", "0.25", "--verbose", "--zoom", "--lip-color", "#9c2A6e", "--lip", "70",
+                       "--blush-color", "E8707A", "--blush", "40", "--teeth", "90"},
                       &o, &error))
         << error;
     const LibrarySettings &s = o.settings;
@@ -196,6 +197,11 @@ TEST(Options, EverySettingReachesItsField)
     EXPECT_DOUBLE_EQ(o.minScore, 0.25);
     EXPECT_TRUE(o.verbose);
     EXPECT_TRUE(o.zoom);
+    EXPECT_EQ(s.lipColor, 0x9C2A6E);
+    EXPECT_EQ(s.lipLevel, 70);
+    EXPECT_EQ(s.blushColor, 0xE8707A);
+    EXPECT_EQ(s.blushLevel, 40);
+    EXPECT_EQ(s.teethLevel, 90);
 }
 
 TEST(Options, DefaultsAreTheBundledModelsAVisibleSoftenAndColoursLeftAlone)
@@ -212,6 +218,10 @@ TEST(Options, DefaultsAreTheBundledModelsAVisibleSoftenAndColoursLeftAlone)
     EXPECT_TRUE(o.settings.softenSwitch);
     EXPECT_EQ(o.settings.format, kZEImageFormat_NV21);
     EXPECT_TRUE(o.output.empty());
+    // No make-up unless asked for.
+    EXPECT_EQ(o.settings.lipLevel, 0);
+    EXPECT_EQ(o.settings.blushLevel, 0);
+    EXPECT_EQ(o.settings.teethLevel, 0);
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrong)
@@ -237,6 +247,9 @@ TEST(Options, BadCommandLinesSayWhatIsWrong)
         {{"in.png", "--min-score", "high"}, "bad value 'high' for --min-score: expected a number from -10 to 10"},
         {{"in.png", "--min-score", "11"}, "bad value '11' for --min-score: expected a number from -10 to 10"},
         {{"in.png", "--models="}, "bad value '' for --models: expected a path"},
+        {{"in.png", "--lip-color", "B4283"}, "bad value 'B4283' for --lip-color: expected a colour RRGGBB in hexadecimal"},
+        {{"in.png", "--blush-color", "+B4283"},
+         "bad value '+B4283' for --blush-color: expected a colour RRGGBB in hexadecimal"},
         {{"in.png", "--sharpen", "3"}, "unknown option --sharpen"},
         {{"a.png", "b.png", "c.png"}, "more than one output given"},
     };

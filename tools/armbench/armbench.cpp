@@ -26,6 +26,7 @@
 #include "image/integral.h"
 #include "image/lut3d.h"
 #include "image/resize.h"
+#include "makeup/make_up.h"
 #include "mask/mask_data.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
@@ -278,6 +279,52 @@ Case shapeCase()
             [=] { scene->remap(); }};
 }
 
+// Lips, blush and teeth at 100 on one face of a 1080p frame: the outline template's landmarks
+// scaled 5.2 times (a face rectangle of about 600 pixels; the template's mouth is nearly
+// closed, so the teeth have little to do), on skin-coloured pixels with noise, on the calling
+// thread and the handle's worker. Counted per face (pixels 1).
+struct MakeUpScene {
+    MakeUpScene() : frame(1920, 1080, 15)
+    {
+        uint8_t *y = frame.y(), *uv = frame.uv();
+        for (size_t i = 0; i < 1920u * 1080u; ++i) y[i] = static_cast<uint8_t>(140 + y[i] % 24);
+        for (size_t i = 0; i < 1920u * 540u; i += 2) {
+            uv[i] = static_cast<uint8_t>(146 + uv[i] % 6);  // V
+            uv[i + 1] = static_cast<uint8_t>(114 + uv[i + 1] % 6);  // U
+        }
+        for (int32_t i = 0; i < kLandmarkCount; ++i) {
+            points.push_back(static_cast<int32_t>(960 + 5.2f * (kTemplateLandmarks[i][0] - 100)));
+            points.push_back(static_cast<int32_t>(700 + 5.2f * (kTemplateLandmarks[i][1] - 160)));
+        }
+        outline.i32FacesNum = 1;
+        outline.ppOutlines = points.data();
+        outline.i32OutlineNumOneFace = kLandmarkCount;
+        pool.start();
+        makeUp.init(1920, &pool);
+        for (int32_t key : {kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level}) {
+            ParamData data{};
+            data.value = 100;
+            makeUp.setParam(key, &data);
+        }
+    }
+    ~MakeUpScene()
+    {
+        makeUp.uninit();
+        pool.stop();
+    }
+    Picture frame;
+    std::vector<int32_t> points;
+    FaceOutline outline{};
+    WorkerPool pool{"armbench"};
+    MakeUp makeUp;
+};
+
+Case makeUpCase()
+{
+    auto scene = std::make_shared<MakeUpScene>();
+    return {1, [=] { scene->makeUp.process(scene->frame.image, &scene->outline); }, nullptr};
+}
+
 const std::map<std::string, Maker> &cases()
 {
     static const std::map<std::string, Maker> all = {
@@ -299,6 +346,7 @@ const std::map<std::string, Maker> &cases()
         {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, false); }},
         {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, false); }},
         {"shape_1080p_face600", shapeCase},
+        {"makeup_1080p_face600", [] { return makeUpCase(); }},
     };
     return all;
 }

@@ -95,6 +95,9 @@ bool GlimraSession::open(const LibrarySettings &s, int width, int height, std::s
            setValue(kZEzglm_white_level, s.whiteLevel, error) &&
            setValue(kZEzglm_colorlut_fuse_region, s.colorRegion, error) &&
            setValue(kZEzglm_whitelut_fuse_region, s.whiteRegion, error) &&
+           setValue(kZEzglm_lipColor, s.lipColor, error) && setValue(kZEzglm_lip_level, s.lipLevel, error) &&
+           setValue(kZEzglm_blushColor, s.blushColor, error) && setValue(kZEzglm_blush_level, s.blushLevel, error) &&
+           setValue(kZEzglm_teethWhite_level, s.teethLevel, error) &&
            setTable(kZEzglm_skinColor_lut, s.colorLutFile, error) &&
            setTable(kZEzglm_skinWhite_lut, s.whiteLutFile, error) &&
            setTable(kZEzglm_temperature_lut, s.temperatureLutFile, error) &&

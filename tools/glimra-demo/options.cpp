@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -72,6 +74,18 @@ Parser intIn(int32_t low, int32_t high, int32_t *target)
     return [=](const std::string &text) { return parseInt(text, low, high, target) ? "" : expected; };
 }
 
+// RRGGBB in hexadecimal, with or without a leading '#'.
+Parser colour(int32_t *target)
+{
+    return [=](const std::string &value) -> Expected {
+        const std::string digits = !value.empty() && value[0] == '#' ? value.substr(1) : value;
+        const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(c) != 0; });
+        if (digits.size() != 6 || !hex) return "a colour RRGGBB in hexadecimal";
+        *target = static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 16));
+        return "";
+    };
+}
+
 Parser text(std::string *target)
 {
     return [=](const std::string &value) { return value.empty() ? "a path" : (*target = value, ""); };
@@ -100,6 +114,11 @@ std::map<std::string, Parser> valueOptions(Options *o)
         {"--eye-enlarge", intIn(INT32_MIN, INT32_MAX, &s->eyeEnlarge)},
         {"--nose-slim", intIn(INT32_MIN, INT32_MAX, &s->noseSlim)},
         {"--chin", intIn(INT32_MIN, INT32_MAX, &s->chin)},
+        {"--lip-color", colour(&s->lipColor)},
+        {"--lip", intIn(INT32_MIN, INT32_MAX, &s->lipLevel)},
+        {"--blush-color", colour(&s->blushColor)},
+        {"--blush", intIn(INT32_MIN, INT32_MAX, &s->blushLevel)},
+        {"--teeth", intIn(INT32_MIN, INT32_MAX, &s->teethLevel)},
         {"--log-level", intIn(INT32_MIN, INT32_MAX, &s->logLevel)},
         {"--models", text(&s->modelDir)},
         {"--format", [s](const std::string &t) { return parseFormat(t, &s->format); }},
@@ -217,6 +236,11 @@ library as given; the range is what the library works with.
   --eye-enlarge N        eye enlarge (key 0x1002), 0-100, default 0
   --nose-slim N          nose slim (key 0x1003), 0-100, default 0: the nose's wings drawn in
   --chin N               chin (key 0x1004), -100 (shorter) to 100 (longer), default 0
+  --lip-color RRGGBB     lip colour (key 0x2001), default B4283C
+  --lip N                lip colour opacity (key 0x2002), 0-100, default 0: no lip colour
+  --blush-color RRGGBB   blush colour (key 0x2003), default E8707A
+  --blush N              blush level (key 0x2004), 0-100, default 0: no blush
+  --teeth N              teeth whitening (key 0x2005), 0-100, default 0: none
   --log-level N          the library's log level (InitParam), default 0: 0 silent, 1-2 errors,
                          3 and above also info (the engine's ZELTO_AISKIN lines come at every level)
   --models DIR           model directory (InitParam modelDir), default )" + defaultModelDir() + R"(

@@ -33,6 +33,12 @@ struct LibrarySettings {
     int32_t eyeEnlarge = 0;          // kZEzglm_eyeEnlarge_level
     int32_t noseSlim = 0;            // kZEzglm_noseSlim_level
     int32_t chin = 0;                // kZEzglm_chin_level
+    // Make-up: colours 0xRRGGBB, levels 0 (off) to 100.
+    int32_t lipColor = 0xB4283C;     // kZEzglm_lipColor
+    int32_t lipLevel = 0;            // kZEzglm_lip_level
+    int32_t blushColor = 0xE8707A;   // kZEzglm_blushColor
+    int32_t blushLevel = 0;          // kZEzglm_blush_level
+    int32_t teethLevel = 0;          // kZEzglm_teethWhite_level
 };
 
 struct Options {

@@ -84,7 +84,10 @@ int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *s)
                     setValue(h, kZEzglm_despot_level, s->despot) && setValue(h, kZEzglm_skinColor_switch, 1) &&
                     setValue(h, kZEzglm_color_level, s->color) && setValue(h, kZEzglm_white_level, s->white) &&
                     setValue(h, kZEzglm_colorlut_fuse_region, s->colorRegion) &&
-                    setValue(h, kZEzglm_whitelut_fuse_region, s->whiteRegion);
+                    setValue(h, kZEzglm_whitelut_fuse_region, s->whiteRegion) &&
+                    setValue(h, kZEzglm_lipColor, s->lipColor) && setValue(h, kZEzglm_lip_level, s->lip) &&
+                    setValue(h, kZEzglm_blushColor, s->blushColor) && setValue(h, kZEzglm_blush_level, s->blush) &&
+                    setValue(h, kZEzglm_teethWhite_level, s->teeth);
     const bool shaped = setValue(h, kZEzglm_faceSlim_level, s->faceSlim) &&
                         setValue(h, kZEzglm_eyeEnlarge_level, s->eyeEnlarge) &&
                         setValue(h, kZEzglm_noseSlim_level, s->noseSlim) && setValue(h, kZEzglm_chin_level, s->chin);

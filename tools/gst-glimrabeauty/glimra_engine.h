@@ -25,6 +25,12 @@ typedef struct GlimraSettings {
     int32_t eyeEnlarge;   /* kZEzglm_eyeEnlarge_level, 0-100 */
     int32_t noseSlim;     /* kZEzglm_noseSlim_level, 0-100 */
     int32_t chin;         /* kZEzglm_chin_level, -100-100 */
+    /* make-up */
+    int32_t lipColor;     /* kZEzglm_lipColor, 0xRRGGBB */
+    int32_t lip;          /* kZEzglm_lip_level, 0-100 */
+    int32_t blushColor;   /* kZEzglm_blushColor, 0xRRGGBB */
+    int32_t blush;        /* kZEzglm_blush_level, 0-100 */
+    int32_t teeth;        /* kZEzglm_teethWhite_level, 0-100 */
 } GlimraSettings;
 
 /* A handle initialised for frames of width x height (luma row stride `stride`) in format

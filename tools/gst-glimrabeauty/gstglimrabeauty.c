@@ -36,7 +36,8 @@ struct _GstGlimraBeauty {
 
 enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
        PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND, PROP_REALTIME,
-       PROP_FACE_SLIM, PROP_EYE_ENLARGE, PROP_NOSE_SLIM, PROP_CHIN };
+       PROP_FACE_SLIM, PROP_EYE_ENLARGE, PROP_NOSE_SLIM, PROP_CHIN,
+       PROP_LIP_COLOR, PROP_LIP, PROP_BLUSH_COLOR, PROP_BLUSH, PROP_TEETH };
 
 #define CAPS_TEXT GST_VIDEO_CAPS_MAKE("{ NV12, NV21 }")
 
@@ -79,6 +80,11 @@ static gint *setting_of(GstGlimraBeauty *self, guint id)
     case PROP_EYE_ENLARGE: return &self->settings.eyeEnlarge;
     case PROP_NOSE_SLIM: return &self->settings.noseSlim;
     case PROP_CHIN: return &self->settings.chin;
+    case PROP_LIP_COLOR: return &self->settings.lipColor;
+    case PROP_LIP: return &self->settings.lip;
+    case PROP_BLUSH_COLOR: return &self->settings.blushColor;
+    case PROP_BLUSH: return &self->settings.blush;
+    case PROP_TEETH: return &self->settings.teeth;
     default: return NULL;
     }
 }
@@ -203,6 +209,13 @@ static void install_level(GObjectClass *objects, guint id, const char *name, con
                                                      G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
 }
 
+static void install_colour(GObjectClass *objects, guint id, const char *name, const char *blurb, gint fallback)
+{
+    g_object_class_install_property(objects, id,
+                                    g_param_spec_int(name, name, blurb, 0, 0xFFFFFF, fallback,
+                                                     G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
+}
+
 static void install_region(GObjectClass *objects, guint id, const char *name, const char *blurb)
 {
     g_object_class_install_property(objects, id,
@@ -229,6 +242,11 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
     g_object_class_install_property(objects, PROP_CHIN,
                                     g_param_spec_int("chin", "chin", "Chin: -100 shorter to 100 longer", -100, 100, 0,
                                                      G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
+    install_colour(objects, PROP_LIP_COLOR, "lip-color", "Lip colour, 0xRRGGBB", 0xB4283C);
+    install_level(objects, PROP_LIP, "lip", "Lip colour opacity (0: none)", 0);
+    install_colour(objects, PROP_BLUSH_COLOR, "blush-color", "Blush colour, 0xRRGGBB", 0xE8707A);
+    install_level(objects, PROP_BLUSH, "blush", "Blush level (0: none)", 0);
+    install_level(objects, PROP_TEETH, "teeth", "Teeth whitening level (0: none)", 0);
     g_object_class_install_property(
         objects, PROP_MODEL_DIR,
         g_param_spec_string("model-dir", "model-dir",
@@ -268,7 +286,7 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
 
 static void gst_glimra_beauty_init(GstGlimraBeauty *self)
 {
-    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0, 0, 0, 0, 0};
+    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0xB4283C, 0, 0xE8707A, 0, 0};
     self->settingsChanged = TRUE;
     self->landmarkModel = g_strdup(GLIMRA_LANDMARK_MODEL);
     self->detectInBackground = TRUE;

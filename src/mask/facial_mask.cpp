@@ -289,8 +289,35 @@ int FacialMask::updateFaceRoi(const Image *srcImage, const FaceInfo *faceInfo)
     return 0;
 }
 
+// Keeps the landmarks of faces with 103 points; any other layout gives no faces.
+void FacialMask::keepFacePoints(const FaceOutline *outline)
+{
+    mFacePointFaces = 0;
+    if (outline == nullptr || outline->ppOutlines == nullptr || outline->i32OutlineNumOneFace != kFacePointCount) {
+        return;
+    }
+    mFacePointFaces = std::min(outline->i32FacesNum, kMaxFaces);
+    for (int32_t f = 0; f < mFacePointFaces; ++f) {
+        const int32_t *xy = outline->ppOutlines + static_cast<ptrdiff_t>(f) * kFacePointCount * 2;
+        for (int32_t i = 0; i < kFacePointCount; ++i) {
+            mFacePoints[f].x[i] = xy[2 * i];
+            mFacePoints[f].y[i] = xy[2 * i + 1];
+        }
+    }
+}
+
+bool FacialMask::getFacePoints(int32_t faceIndex, FacePoints *out) const
+{
+    if (faceIndex < 0 || faceIndex >= mFacePointFaces || out == nullptr) {
+        return false;
+    }
+    *out = mFacePoints[faceIndex];
+    return true;
+}
+
 int FacialMask::calcSkinMask(FrameContext *ctx, const FaceOutline *outline, bool need)
 {
+    keepFacePoints(outline);
     if (mFaceRoi.faceNum < 1) {
         GLM_LOGE("Invalid param, checkmFaceRoi.faceNum > 0failed");
         return 3;

@@ -1,0 +1,114 @@
+#include "aiskin/cell_grid.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zelto {
+namespace {
+
+// The cell index and 8-bit fraction of pixel x of a picture with `size` pixels per cell, whose
+// centre lies at (x + 0.5) / size - 0.5 cells; stepped along a row without a division.
+struct CellStep {
+    int32_t index, rest, size;
+    CellStep(int32_t x, int32_t s) : size(s)
+    {
+        const int32_t num = 2 * x + 1 - s;  // twice the position times the size
+        index = num >= 0 ? num / (2 * s) : -((2 * s - 1 - num) / (2 * s));
+        rest = num - index * 2 * s;
+    }
+    int32_t weight() const { return rest * 256 / (2 * size); }
+    void next()
+    {
+        rest += 2;
+        if (rest >= 2 * size) {
+            rest -= 2 * size;
+            ++index;
+        }
+    }
+};
+
+}  // namespace
+
+void CellGrid::reserve(int32_t gridWidth, int32_t gridHeight)
+{
+    mLine.assign(static_cast<size_t>(gridWidth / 2 + 1) * static_cast<size_t>(gridHeight / 2 + 1), 0);
+    mBlend.assign(static_cast<size_t>(gridWidth) + 2, 0);
+}
+
+void CellGrid::configure(int32_t width, int32_t height, int32_t cell)
+{
+    mWidth = width;
+    mHeight = height;
+    mCell = cell;
+    mAcross = (width + cell - 1) / cell;
+    mDown = (height + cell - 1) / cell;
+}
+
+void CellGrid::weightedSums(const uint8_t *value, const uint8_t *weight, uint32_t *sums) const
+{
+    std::fill(sums, sums + count(), 0u);
+    for (int32_t y = 0; y < mHeight; ++y) {
+        uint32_t *row = sums + static_cast<ptrdiff_t>(y / mCell) * mAcross;
+        const uint8_t *w = weight + static_cast<ptrdiff_t>(y) * mWidth;
+        const uint8_t *v = value != nullptr ? value + static_cast<ptrdiff_t>(y) * mWidth : nullptr;
+        for (int32_t x0 = 0, c = 0; x0 < mWidth; x0 += mCell, ++c) {
+            const int32_t x1 = std::min(mWidth, x0 + mCell);
+            uint32_t sum = 0;
+            for (int32_t x = x0; x < x1; ++x) {
+                sum += v != nullptr ? static_cast<uint32_t>(v[x] * w[x]) : w[x];
+            }
+            row[c] += sum;
+        }
+    }
+}
+
+void CellGrid::boxSums(const uint32_t *in, int32_t radius, uint32_t *out)
+{
+    uint32_t *line = mLine.data();
+    for (int32_t y = 0; y < mDown; ++y) {
+        const uint32_t *row = in + static_cast<ptrdiff_t>(y) * mAcross;
+        for (int32_t x = 0; x < mAcross; ++x) {
+            uint32_t sum = 0;
+            for (int32_t i = std::max(0, x - radius); i <= std::min(mAcross - 1, x + radius); ++i) sum += row[i];
+            line[static_cast<ptrdiff_t>(y) * mAcross + x] = sum;
+        }
+    }
+    for (int32_t y = 0; y < mDown; ++y) {
+        for (int32_t x = 0; x < mAcross; ++x) {
+            uint32_t sum = 0;
+            for (int32_t j = std::max(0, y - radius); j <= std::min(mDown - 1, y + radius); ++j) {
+                sum += line[static_cast<ptrdiff_t>(j) * mAcross + x];
+            }
+            out[static_cast<ptrdiff_t>(y) * mAcross + x] = sum;
+        }
+    }
+}
+
+void CellGrid::spreadRow(const uint8_t *cells, int32_t scale, int32_t y, int32_t x0, int32_t x1, uint8_t *out)
+{
+    const int32_t size = mCell * scale;
+    const CellStep v(y, size);
+    const int32_t top = std::clamp(v.index, 0, mDown - 1), bottom = std::clamp(v.index + 1, 0, mDown - 1);
+    const int32_t wy = v.index < 0 ? 0 : (v.index >= mDown - 1 ? 0 : v.weight());
+    const uint8_t *a = cells + static_cast<ptrdiff_t>(top) * mAcross;
+    const uint8_t *b = cells + static_cast<ptrdiff_t>(bottom) * mAcross;
+    uint16_t *blend = mBlend.data();
+    for (int32_t i = 0; i < mAcross; ++i) {
+        blend[i] = static_cast<uint16_t>(a[i] * (256 - wy) + b[i] * wy);
+    }
+    CellStep h(x0, size);
+    for (int32_t x = x0; x < x1; ++x, h.next()) {
+        uint32_t value;
+        if (h.index < 0) {
+            value = blend[0] * 256u;
+        } else if (h.index >= mAcross - 1) {
+            value = blend[mAcross - 1] * 256u;
+        } else {
+            const uint32_t wx = static_cast<uint32_t>(h.weight());
+            value = blend[h.index] * (256u - wx) + blend[h.index + 1] * wx;
+        }
+        out[x - x0] = static_cast<uint8_t>((value + 32768u) >> 16);
+    }
+}
+
+}  // namespace zelto

@@ -1,0 +1,233 @@
+// The offset at a grid pixel is level x weight x (cheek - local mean), where the cheek is the
+// skin's mean in a band below the region, the local mean is a box mean of the pixels below
+// the lower lid, and the weight rises from the lid, stays full over the region and fades
+// below it and beside the eye's corners with smooth steps. The offsets are made at grid scale
+// and spread bilinearly to the frame's pixels, so the correction itself has no edge.
+#include "aiskin/under_eye.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "aiskin/spot_kernels.h"
+
+namespace zelto {
+namespace {
+
+// Sizes of the region, in eye widths (across, fades) and in thirds of the lid-to-nose depth.
+constexpr float kHalfAcross = 0.5f, kFadeAcross = 0.35f;
+constexpr float kFadeInAbove = 0.25f, kFadeInBelow = 0.3f;
+constexpr float kCoreDepth = 1.0f, kFadeOutDepth = 2.2f, kCheekDepth = 3.2f;
+constexpr float kMeanRadius = 0.15f;  // local mean: eye widths
+
+float smoothStep(float v, float from, float to)
+{
+    const float t = std::clamp((v - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+}  // namespace
+
+struct UnderEye::Frame {
+    Point2 centre, across, down;
+    float half, fade, lid, inFrom, inTo, core, outTo, cheekTo;
+    float step;
+
+    Frame(const EyeShape &eye, const FaceShape &shape, int32_t gridStep)
+        : centre(eye.centre), across(shape.across), down(shape.down), step(static_cast<float>(gridStep))
+    {
+        const float third = (eye.noseDown - eye.lidDown) / 3.0f;
+        half = (kHalfAcross)*eye.width;
+        fade = kFadeAcross * eye.width;
+        lid = eye.lidDown;
+        inFrom = lid - kFadeInAbove * eye.width;
+        inTo = lid + kFadeInBelow * eye.width;
+        core = lid + kCoreDepth * third;
+        outTo = lid + kFadeOutDepth * third;
+        cheekTo = lid + kCheekDepth * third;
+    }
+    // Across and down of grid pixel (x, y), in frame pixels from the eye's centre.
+    void at(int32_t x, int32_t y, float *a, float *d) const
+    {
+        const float px = (static_cast<float>(x) + 0.5f) * step - centre.x;
+        const float py = (static_cast<float>(y) + 0.5f) * step - centre.y;
+        *a = px * across.x + py * across.y;
+        *d = px * down.x + py * down.y;
+    }
+    float weight(float a, float d) const
+    {
+        const float side = 1.0f - smoothStep(std::fabs(a), half, half + fade);
+        return side * smoothStep(d, inFrom, inTo) * (1.0f - smoothStep(d, core, outTo));
+    }
+    bool inCheek(float a, float d) const { return std::fabs(a) < half && d >= outTo && d < cheekTo; }
+};
+
+void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
+{
+    const size_t plane = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
+    const size_t table = static_cast<size_t>(frameWidth / 2 + 1) * static_cast<size_t>(frameHeight / 2 + 1);
+    for (int i = 0; i < 4; ++i) mTable[i].assign(table, 0);
+    for (int i = 0; i < 3; ++i) {
+        mOffset[i].assign(plane, 0);
+        mMean[i].assign(plane, 0);
+    }
+    mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
+}
+
+// Box means of the pixels below the lid over the box, each clipped to the grid.
+void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius)
+{
+    const int32_t ex0 = std::max(0, box.x0 - radius), ey0 = std::max(0, box.y0 - radius);
+    const int32_t ex1 = std::min(grid.width(), box.x1 + radius), ey1 = std::min(grid.height(), box.y1 + radius);
+    const int32_t tw = ex1 - ex0 + 1;
+    const uint8_t *planes[3] = {grid.luma(), grid.chroma(0), grid.chroma(1)};
+    for (int i = 0; i < 4; ++i) std::fill(mTable[i].begin(), mTable[i].begin() + tw, 0u);
+    for (int32_t y = ey0; y < ey1; ++y) {
+        uint32_t run[4] = {0, 0, 0, 0};
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y - ey0 + 1) * tw;
+        for (int i = 0; i < 4; ++i) mTable[i][row] = 0;
+        for (int32_t x = ex0; x < ex1; ++x) {
+            float a, d;
+            eye.at(x, y, &a, &d);
+            if (d >= eye.lid) {
+                const ptrdiff_t at = static_cast<ptrdiff_t>(y) * grid.width() + x;
+                for (int i = 0; i < 3; ++i) run[i] += planes[i][at];
+                run[3] += 1;
+            }
+            const ptrdiff_t t = row + (x - ex0 + 1);
+            for (int i = 0; i < 4; ++i) mTable[i][t] = mTable[i][t - tw] + run[i];
+        }
+    }
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+        const int32_t r0 = std::max(ey0, y - radius) - ey0, r1 = std::min(ey1, y + radius + 1) - ey0;
+        for (int32_t x = box.x0; x < box.x1; ++x) {
+            const int32_t c0 = std::max(ex0, x - radius) - ex0, c1 = std::min(ex1, x + radius + 1) - ex0;
+            uint32_t sum[4];
+            for (int i = 0; i < 4; ++i) {
+                const uint32_t *t = mTable[i].data();
+                sum[i] = t[r1 * tw + c1] - t[r0 * tw + c1] - t[r1 * tw + c0] + t[r0 * tw + c0];
+            }
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y - box.y0) * box.width() + (x - box.x0);
+            for (int i = 0; i < 3; ++i) {
+                mMean[i][at] = static_cast<uint8_t>(sum[3] == 0 ? 0 : (sum[i] + sum[3] / 2) / sum[3]);
+            }
+            if (sum[3] == 0) mMean[0][at] = 255;  // nothing below the lid here: no lift
+        }
+    }
+}
+
+void UnderEye::buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t level)
+{
+    // The cheek: the skin's mean in the band below the region.
+    float sum[3] = {0, 0, 0}, weight = 0;
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+        for (int32_t x = box.x0; x < box.x1; ++x) {
+            float a, d;
+            eye.at(x, y, &a, &d);
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * grid.width() + x;
+            if (!eye.inCheek(a, d) || grid.skin()[at] == 0) continue;
+            const float s = grid.skin()[at];
+            sum[0] += s * grid.luma()[at];
+            sum[1] += s * grid.chroma(0)[at];
+            sum[2] += s * grid.chroma(1)[at];
+            weight += s;
+        }
+    }
+    const size_t count = static_cast<size_t>(box.width()) * box.height();
+    for (int i = 0; i < 3; ++i) std::fill(mOffset[i].begin(), mOffset[i].begin() + count, int16_t{0});
+    if (weight <= 0) return;
+    const float strength = 16.0f * static_cast<float>(level) / 100.0f;
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+        for (int32_t x = box.x0; x < box.x1; ++x) {
+            float a, d;
+            eye.at(x, y, &a, &d);
+            const float w = eye.weight(a, d) * strength;
+            if (w <= 0) continue;
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y - box.y0) * box.width() + (x - box.x0);
+            const float lift = std::max(0.0f, sum[0] / weight - mMean[0][at]);
+            mOffset[0][at] = static_cast<int16_t>(std::lround(w * lift));
+            for (int i = 1; i < 3; ++i) {
+                mOffset[i][at] = static_cast<int16_t>(std::lround(w * (sum[i] / weight - mMean[i][at])));
+            }
+        }
+    }
+}
+
+namespace {
+
+// Bilinear offset at grid position (gx, gy) of a box's offsets, 0 beyond the box.
+float offsetAt(const int16_t *o, int32_t bw, int32_t bh, float gx, float gy)
+{
+    const int32_t x0 = static_cast<int32_t>(std::floor(gx)), y0 = static_cast<int32_t>(std::floor(gy));
+    const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
+    auto v = [&](int32_t x, int32_t y) {
+        return x < 0 || y < 0 || x >= bw || y >= bh ? 0.0f : static_cast<float>(o[static_cast<ptrdiff_t>(y) * bw + x]);
+    };
+    return (v(x0, y0) * (1 - fx) + v(x0 + 1, y0) * fx) * (1 - fy) + (v(x0, y0 + 1) * (1 - fx) + v(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+}  // namespace
+
+void UnderEye::applyLuma(Image *face, int32_t step, const Box &box)
+{
+    const float s = static_cast<float>(step);
+    const int32_t x0 = box.x0 * step, x1 = std::min(face->width, box.x1 * step);
+    const int32_t y0 = box.y0 * step, y1 = std::min(face->height, box.y1 * step);
+    for (int32_t y = y0; y < y1; ++y) {
+        const float gy = (static_cast<float>(y) + 0.5f) / s - 0.5f - static_cast<float>(box.y0);
+        for (int32_t x = x0; x < x1; ++x) {
+            const float gx = (static_cast<float>(x) + 0.5f) / s - 0.5f - static_cast<float>(box.x0);
+            mRow[x - x0] = static_cast<int16_t>(std::lround(offsetAt(mOffset[0].data(), box.width(), box.height(), gx, gy)));
+        }
+        addOffsetRow(mRow.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + x0, x1 - x0);
+    }
+}
+
+void UnderEye::applyChroma(Image *face, int32_t step, const Box &box)
+{
+    const float s = static_cast<float>(step);
+    const int32_t x0 = box.x0 * step / 2, x1 = std::min(face->width / 2, box.x1 * step / 2);
+    const int32_t y0 = box.y0 * step / 2, y1 = std::min(face->height / 2, box.y1 * step / 2);
+    for (int32_t j = y0; j < y1; ++j) {
+        const float gy = (2.0f * static_cast<float>(j) + 1.0f) / s - 0.5f - static_cast<float>(box.y0);
+        for (int32_t x = x0; x < x1; ++x) {
+            const float gx = (2.0f * static_cast<float>(x) + 1.0f) / s - 0.5f - static_cast<float>(box.x0);
+            for (int i = 0; i < 2; ++i) {
+                mRow[2 * (x - x0) + i] = static_cast<int16_t>(
+                    std::lround(offsetAt(mOffset[1 + i].data(), box.width(), box.height(), gx, gy)));
+            }
+        }
+        addOffsetRow(mRow.data(), face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * x0, 2 * (x1 - x0));
+    }
+}
+
+void UnderEye::run(Image *face, const FaceGrid &grid, const FaceShape &shape, int32_t level)
+{
+    for (const EyeShape &e : shape.eyes) {
+        const Frame eye(e, shape, grid.step());
+        // The region and the cheek band below it, as a box of grid pixels.
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (float a : {-(eye.half + eye.fade), eye.half + eye.fade}) {
+            for (float d : {eye.inFrom, eye.cheekTo}) {
+                const float p[2] = {eye.centre.x + a * eye.across.x + d * eye.down.x,
+                                    eye.centre.y + a * eye.across.y + d * eye.down.y};
+                for (int k = 0; k < 2; ++k) {
+                    lo[k] = std::min(lo[k], p[k]);
+                    hi[k] = std::max(hi[k], p[k]);
+                }
+            }
+        }
+        const float g = eye.step;
+        Box box{std::max(0, static_cast<int32_t>(std::floor(lo[0] / g))), std::max(0, static_cast<int32_t>(std::floor(lo[1] / g))),
+                std::min(grid.width(), static_cast<int32_t>(std::ceil(hi[0] / g)) + 1),
+                std::min(grid.height(), static_cast<int32_t>(std::ceil(hi[1] / g)) + 1)};
+        if (box.width() < 2 || box.height() < 2) continue;
+        const int32_t radius = std::max(1, static_cast<int32_t>(std::lround(kMeanRadius * e.width / g)));
+        localMeans(grid, eye, box, radius);
+        buildOffsets(grid, eye, box, level);
+        applyLuma(face, grid.step(), box);
+        applyChroma(face, grid.step(), box);
+    }
+}
+
+}  // namespace zelto

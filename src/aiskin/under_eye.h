@@ -1,0 +1,43 @@
+// Under-eye lightening on one face: below each eye, from the lower lid to about a third of the
+// way to the nose tip, the luma is lifted and the chroma drawn toward those of the cheek below,
+// by a smooth offset that fades to nothing at the region's edge. The offset follows the local
+// mean, not the pixels, so the skin's texture and the lashes keep their contrast.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "aiskin/face_grid.h"
+#include "aiskin/face_shape.h"
+#include "zelto_glimra.h"
+
+namespace zelto {
+
+class UnderEye {
+public:
+    // Room for faces up to the frame's sides.
+    void reserve(int32_t frameWidth, int32_t frameHeight);
+    // Lightens under both eyes of `face` (the view of the frame that `grid` was built from);
+    // level 1 to 100.
+    void run(Image *face, const FaceGrid &grid, const FaceShape &shape, int32_t level);
+
+private:
+    struct Box {
+        int32_t x0, y0, x1, y1;  // grid pixels, inclusive-exclusive
+        int32_t width() const { return x1 - x0; }
+        int32_t height() const { return y1 - y0; }
+    };
+    struct Frame;  // the eye's region in face coordinates
+
+    void buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t level);
+    void localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius);
+    void applyLuma(Image *face, int32_t step, const Box &box);
+    void applyChroma(Image *face, int32_t step, const Box &box);
+
+    std::vector<uint32_t> mTable[4];   // summed areas of luma, both chroma bytes, weight
+    std::vector<int16_t> mOffset[3];   // per grid pixel of the box: luma, chroma bytes (1/16)
+    std::vector<uint8_t> mMean[3];     // local means per grid pixel of the box
+    std::vector<int16_t> mRow;         // one frame row of offsets
+};
+
+}  // namespace zelto

@@ -11,10 +11,10 @@ namespace {
 
 // The face mask's skin: the template holds 250 to 255 on skin, about 220 on the nose and
 // less on every feature and beyond the face's edge.
-constexpr int32_t kSkinFrom = 200, kSkinFull = 240;
-// A feature's ellipse keeps the skin weight at 0 inside and lets it return over this much more
-// of its radius.
-constexpr float kFeatureFade = 0.35f;
+constexpr int32_t kSkinFrom = 180, kSkinFull = 215;
+// A feature's ellipse keeps the skin weight at 0 inside and lets it return over this share of
+// the face's width beyond it.
+constexpr float kFeatureFade = 0.03f;
 
 }  // namespace
 
@@ -28,26 +28,33 @@ int32_t gridStepFor(float faceWidth)
 void FaceGrid::reserve(int32_t frameWidth, int32_t frameHeight)
 {
     const size_t plane = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
-    for (std::vector<uint8_t> *p : {&mLuma, &mChroma0, &mChroma1, &mSkin}) {
+    for (std::vector<uint8_t> *p : {&mLuma, &mDarkest, &mChroma0, &mChroma1, &mSkin}) {
         p->assign(plane, 0);
     }
     // The first halving and, for steps of 8, the second one after it.
     mHalf.assign(plane + plane / 4, 0);
 }
 
-// Halvings of the luma: the first into the scratch, the last into the grid.
+// Halvings of the luma (means, then minima): the first into the scratch, the last into the grid.
 void FaceGrid::buildLuma(const Image &face)
 {
-    const uint8_t *src = face.data[0];
-    int32_t stride = face.stride[0];
-    int32_t w = face.width, h = face.height;
-    for (int32_t s = 2; s <= mStep; s *= 2) {
-        uint8_t *dst = s == mStep ? mLuma.data() : mHalf.data() + (s == 2 ? 0 : mHalf.size() * 4 / 5);
-        w /= 2;
-        h /= 2;
-        halvePlane(src, stride, dst, w, w, h);
-        src = dst;
-        stride = w;
+    for (bool darkest : {false, true}) {
+        const uint8_t *src = face.data[0];
+        int32_t stride = face.stride[0];
+        int32_t w = face.width, h = face.height;
+        for (int32_t s = 2; s <= mStep; s *= 2) {
+            uint8_t *last = darkest ? mDarkest.data() : mLuma.data();
+            uint8_t *dst = s == mStep ? last : mHalf.data() + (s == 2 ? 0 : mHalf.size() * 4 / 5);
+            w /= 2;
+            h /= 2;
+            if (darkest) {
+                minHalvePlane(src, stride, dst, w, w, h);
+            } else {
+                halvePlane(src, stride, dst, w, w, h);
+            }
+            src = dst;
+            stride = w;
+        }
     }
 }
 
@@ -76,9 +83,11 @@ void FaceGrid::buildChroma(const Image &face)
 void FaceGrid::cutFeatures(const FaceShape &shape)
 {
     const float g = static_cast<float>(mStep);
-    const float reach = 1.0f + kFeatureFade;
+    const float fade = kFeatureFade * shape.width;
     for (const FeatureEllipse &e : shape.features) {
-        const float r = std::max(e.across, e.down) * reach;
+        const float r = std::max(e.across, e.down) + fade;
+        // Distance beyond the ellipse, taken along its shorter axis (never more than the true one).
+        const float shorter = std::min(e.across, e.down);
         const int32_t x0 = std::max(0, static_cast<int32_t>((e.centre.x - r) / g));
         const int32_t x1 = std::min(mWidth - 1, static_cast<int32_t>((e.centre.x + r) / g) + 1);
         const int32_t y0 = std::max(0, static_cast<int32_t>((e.centre.y - r) / g));
@@ -89,7 +98,7 @@ void FaceGrid::cutFeatures(const FaceShape &shape)
                 const float dy = (static_cast<float>(y) + 0.5f) * g - e.centre.y;
                 const float a = (dx * shape.across.x + dy * shape.across.y) / e.across;
                 const float d = (dx * shape.down.x + dy * shape.down.y) / e.down;
-                const float t = (std::sqrt(a * a + d * d) - 1.0f) / kFeatureFade;
+                const float t = (std::sqrt(a * a + d * d) - 1.0f) * shorter / fade;
                 if (t >= 1.0f) continue;
                 const float keep = t <= 0.0f ? 0.0f : t * t * (3.0f - 2.0f * t);
                 uint8_t &s = mSkin[static_cast<size_t>(y) * mWidth + x];

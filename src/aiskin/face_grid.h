@@ -1,5 +1,5 @@
 // One face region at a reduced scale for the local corrections: the luma and the two chroma
-// bytes as block means of step x step frame pixels, and a skin weight from the face mask with
+// bytes as block means of step x step frame pixels, the luma's block minima, and a skin weight from the face mask with
 // the eyes, brows, lips and nostrils cut out. Its planes are sized once for the whole frame.
 #pragma once
 
@@ -29,6 +29,8 @@ public:
     int32_t width() const { return mWidth; }
     int32_t height() const { return mHeight; }
     const uint8_t *luma() const { return mLuma.data(); }
+    // The darkest frame pixel of each block: where spots are looked for.
+    const uint8_t *darkest() const { return mDarkest.data(); }
     const uint8_t *chroma(int32_t byte) const { return byte == 0 ? mChroma0.data() : mChroma1.data(); }
     const uint8_t *skin() const { return mSkin.data(); }
 
@@ -38,7 +40,7 @@ private:
     void cutFeatures(const FaceShape &shape);
 
     int32_t mStep = 2, mWidth = 0, mHeight = 0;
-    std::vector<uint8_t> mLuma, mChroma0, mChroma1, mSkin, mHalf;
+    std::vector<uint8_t> mLuma, mDarkest, mChroma0, mChroma1, mSkin, mHalf;
 };
 
 }  // namespace zelto

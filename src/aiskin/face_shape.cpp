@@ -14,18 +14,18 @@ struct Range {
     int32_t first, last;
 };
 constexpr Range kLeftLowerLid{46, 50}, kRightLowerLid{58, 62};
-// Left eye, right eye, left brow, right brow, lips, nostrils.
-constexpr Range kFeatureRanges[FaceShape::kFeatures] = {{39, 50}, {51, 62}, {19, 28}, {29, 38}, {75, 94}, {65, 72}};
+// Left eye, right eye, left brow, right brow, lips, nostrils (the wings and their feet).
+constexpr Range kFeatureRanges[FaceShape::kFeatures] = {{39, 50}, {51, 62}, {19, 28}, {29, 38}, {75, 94}, {66, 71}};
 // How much each feature's ellipse grows beyond its points: a fraction of its own half extents
 // plus a fraction of the face width (eyes: room for the lashes).
-constexpr float kFeatureGrowth[FaceShape::kFeatures] = {0.6f, 0.6f, 0.35f, 0.35f, 0.3f, 0.35f};
-constexpr float kFeaturePad = 0.02f;
+constexpr float kFeatureGrowth[FaceShape::kFeatures] = {0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.3f};
+constexpr float kFeaturePad[FaceShape::kFeatures] = {0.035f, 0.035f, 0.02f, 0.02f, 0.02f, 0.02f};
 
 float dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
 
 Point2 minus(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 
-FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceShape &shape, float growth)
+FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceShape &shape, float growth, float padShare)
 {
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (int32_t i = range.first; i <= range.last; ++i) {
@@ -38,7 +38,7 @@ FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceShape &shape, f
     const float mid[2] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2};
     FeatureEllipse e;
     e.centre = {mid[0] * shape.across.x + mid[1] * shape.down.x, mid[0] * shape.across.y + mid[1] * shape.down.y};
-    const float pad = kFeaturePad * shape.width;
+    const float pad = padShare * shape.width;
     e.across = (hi[0] - lo[0]) / 2 * (1 + growth) + pad;
     e.down = (hi[1] - lo[1]) / 2 * (1 + growth) + pad;
     return e;
@@ -82,7 +82,7 @@ bool faceShapeOf(const FacePoints &points, int32_t left, int32_t top, FaceShape 
         shape->down = {-shape->down.x, -shape->down.y};
     }
     for (int f = 0; f < FaceShape::kFeatures; ++f) {
-        shape->features[f] = ellipseOf(p, kFeatureRanges[f], *shape, kFeatureGrowth[f]);
+        shape->features[f] = ellipseOf(p, kFeatureRanges[f], *shape, kFeatureGrowth[f], kFeaturePad[f]);
     }
     shape->eyes[0] = eyeOf(p, kLeftEyeOuter, kLeftEyeInner, kLeftLowerLid, *shape);
     shape->eyes[1] = eyeOf(p, kRightEyeInner, kRightEyeOuter, kRightLowerLid, *shape);

@@ -28,6 +28,22 @@ void halvePlane(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dst
     }
 }
 
+void minHalvePlane(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *a = src + static_cast<ptrdiff_t>(2 * y) * srcStride;
+        const uint8_t *b = a + srcStride;
+        uint8_t *o = dst + static_cast<ptrdiff_t>(y) * dstStride;
+        int32_t x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const uint8x16_t top = vpminq_u8(vld1q_u8(a + 2 * x), vld1q_u8(a + 2 * x + 16));
+            const uint8x16_t bottom = vpminq_u8(vld1q_u8(b + 2 * x), vld1q_u8(b + 2 * x + 16));
+            vst1q_u8(o + x, vminq_u8(top, bottom));
+        }
+        minHalvePlaneRef(a + 2 * x, srcStride, o + x, dstStride, w - x, 1);
+    }
+}
+
 void spotWeightRow(const uint8_t *luma, const uint8_t *background, const uint8_t *skin, uint8_t threshold,
                    uint8_t *weight, int32_t count)
 {
@@ -86,6 +102,11 @@ namespace zelto {
 void halvePlane(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h)
 {
     halvePlaneRef(src, srcStride, dst, dstStride, w, h);
+}
+
+void minHalvePlane(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h)
+{
+    minHalvePlaneRef(src, srcStride, dst, dstStride, w, h);
 }
 
 void spotWeightRow(const uint8_t *luma, const uint8_t *background, const uint8_t *skin, uint8_t threshold,

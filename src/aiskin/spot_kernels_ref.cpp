@@ -18,6 +18,18 @@ void halvePlaneRef(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t 
     }
 }
 
+void minHalvePlaneRef(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *a = src + static_cast<ptrdiff_t>(2 * y) * srcStride;
+        const uint8_t *b = a + srcStride;
+        uint8_t *o = dst + static_cast<ptrdiff_t>(y) * dstStride;
+        for (int32_t x = 0; x < w; ++x) {
+            o[x] = std::min({a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]});
+        }
+    }
+}
+
 void spotWeightRowRef(const uint8_t *luma, const uint8_t *background, const uint8_t *skin, uint8_t threshold,
                       uint8_t *weight, int32_t count)
 {

@@ -17,13 +17,13 @@ namespace zelto {
 namespace {
 
 constexpr float kLargestSpot = 1.0f / 25.0f;  // of the face's width
-constexpr int32_t kCellRadius = 3;
-// The size test: candidates covering more than this share of the skin of their window
-// (percent) belong to something larger than a spot.
-constexpr int32_t kCrowdFrom = 30, kCrowdFull = 45;
+constexpr int32_t kCellRadius = 2;
+// Patches of candidates spanning up to kLongest times the largest spot's diameter (a spot's
+// soft edge makes it wider than its disc) are spots; longer ones fade out by kTooLong times.
+constexpr float kLongest = 1.4f, kTooLong = 2.0f;
 // The threshold in levels, at level 100 and at level 1; the fill amount (of 255) at level 0
 // and its rise to level 100.
-constexpr int32_t kThresholdLow = 1, kThresholdRise = 9;
+constexpr int32_t kThresholdLow = 3, kThresholdRise = 6;
 constexpr int32_t kAmountBase = 102, kAmountRise = 153;
 
 uint8_t meanOf(uint32_t sum, uint32_t weight) { return static_cast<uint8_t>((sum + weight / 2) / weight); }
@@ -64,18 +64,20 @@ void SpotRemoval::reserve(int32_t frameWidth, int32_t frameHeight)
     mPixels.reserve(gw, gh);
     const size_t plane = static_cast<size_t>(gw) * gh;
     for (std::vector<uint8_t> *p : {&mWeight, &mSpread, &mScratch}) p->assign(plane, 0);
+    mPatch.assign(plane, 0);
     const size_t cells = static_cast<size_t>(gw / 2 + 1) * (gh / 2 + 1);
     for (int i = 0; i < kPlanes; ++i) {
         mSkinSums[i].assign(cells, 0);
         mFillSums[i].assign(cells, 0);
     }
     mBoxed.assign(cells, 0);
+    mDarkestSums.assign(cells, 0);
+    mDarkestMean.assign(cells, 0);
     mWeightBox.assign(cells, 0);
     for (int i = 0; i < 3; ++i) {
         mSkinMean[i].assign(cells, 0);
         mFill[i].assign(cells, 0);
     }
-    mSmall.assign(cells, 0);
     mSpanFrom.assign(static_cast<size_t>(gh), 0);
     mSpanTo.assign(static_cast<size_t>(gh), 0);
     mTarget.assign(static_cast<size_t>(frameWidth) * 2 + 16, 0);
@@ -85,6 +87,7 @@ void SpotRemoval::reserve(int32_t frameWidth, int32_t frameHeight)
 void SpotRemoval::skinSums(const FaceGrid &grid)
 {
     mCells.weightedSums(grid.luma(), grid.skin(), mSkinSums[0].data());
+    mCells.weightedSums(grid.darkest(), grid.skin(), mDarkestSums.data());
     mCells.weightedSums(grid.chroma(0), grid.skin(), mSkinSums[1].data());
     mCells.weightedSums(grid.chroma(1), grid.skin(), mSkinSums[2].data());
     mCells.weightedSums(nullptr, grid.skin(), mSkinSums[3].data());
@@ -111,8 +114,8 @@ bool SpotRemoval::findSpots(const FaceGrid &grid, int32_t threshold)
     mLastRow = -1;
     for (int32_t y = 0; y < grid.height(); ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * w;
-        mCells.spreadRow(mSkinMean[0].data(), 1, y, 0, w, background);
-        spotWeightRow(grid.luma() + at, background, grid.skin() + at, static_cast<uint8_t>(threshold),
+        mCells.spreadRow(mDarkestMean.data(), 1, y, 0, w, background);
+        spotWeightRow(grid.darkest() + at, background, grid.skin() + at, static_cast<uint8_t>(threshold),
                       mWeight.data() + at, w);
         if (std::any_of(mWeight.data() + at, mWeight.data() + at + w, [](uint8_t v) { return v != 0; })) {
             mFirstRow = std::min(mFirstRow, y);
@@ -122,30 +125,46 @@ bool SpotRemoval::findSpots(const FaceGrid &grid, int32_t threshold)
     return mLastRow >= 0;
 }
 
-// The size test: each candidate keeps the share of its weight that its window allows. The
-// window counts the candidates at full weight only, so that the skin's own grain, which
-// crosses a low threshold here and there, does not crowd a real spot out.
-void SpotRemoval::keepSmall(const FaceGrid &grid)
+// The size test: each 4-connected patch of candidates is a spot only if its box is no longer
+// than a spot's; longer ones (a shadow's edge, a wrinkle, a frame of glasses) fade out. Other
+// spots close by do not count against it.
+void SpotRemoval::keepSmall(const FaceGrid &grid, float largest)
 {
-    const size_t count = static_cast<size_t>(grid.width()) * grid.height();
-    for (size_t i = 0; i < count; ++i) {
-        mScratch[i] = mWeight[i] == 255 ? 255 : 0;
-    }
-    mCells.weightedSums(nullptr, mScratch.data(), mFillSums[0].data());
-    mCells.boxSums(mFillSums[0].data(), kCellRadius, mBoxed.data());
-    mCells.boxSums(mSkinSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
-    for (int32_t c = 0; c < mCells.count(); ++c) {
-        const uint32_t share = mWeightBox[c] == 0 ? 100 : static_cast<uint32_t>(uint64_t{mBoxed[c]} * 100 / mWeightBox[c]);
-        const int32_t over = std::clamp(static_cast<int32_t>(share) - kCrowdFrom, 0, kCrowdFull - kCrowdFrom);
-        mSmall[c] = static_cast<uint8_t>(255 - over * 255 / (kCrowdFull - kCrowdFrom));
-    }
-    const int32_t w = grid.width();
-    uint8_t *keep = mTarget.data();
+    const int32_t w = grid.width(), h = grid.height();
+    uint8_t *m = mWeight.data();
+    uint8_t *seen = mScratch.data();
+    std::memset(seen + static_cast<ptrdiff_t>(mFirstRow) * w, 0, static_cast<size_t>(mLastRow - mFirstRow + 1) * w);
+    int32_t *patch = mPatch.data();
+    const float longest = kLongest * largest + 1, fadeTo = kTooLong * largest + 1;
     for (int32_t y = mFirstRow; y <= mLastRow; ++y) {
-        uint8_t *m = mWeight.data() + static_cast<ptrdiff_t>(y) * w;
-        mCells.spreadRow(mSmall.data(), 1, y, 0, w, keep);
         for (int32_t x = 0; x < w; ++x) {
-            m[x] = static_cast<uint8_t>((m[x] * keep[x] + 127) / 255);
+            const int32_t start = y * w + x;
+            if (m[start] == 0 || seen[start] != 0) continue;
+            // Flood the patch; `patch` holds its pixels, the first `done` of them expanded.
+            int32_t count = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+            patch[count++] = start;
+            seen[start] = 1;
+            for (int32_t done = 0; done < count; ++done) {
+                const int32_t p = patch[done], px = p % w, py = p / w;
+                x0 = std::min(x0, px);
+                x1 = std::max(x1, px);
+                y0 = std::min(y0, py);
+                y1 = std::max(y1, py);
+                const int32_t next[4] = {px > 0 ? p - 1 : -1, px + 1 < w ? p + 1 : -1, py > 0 ? p - w : -1,
+                                         py + 1 < h ? p + w : -1};
+                for (int32_t q : next) {
+                    if (q >= 0 && m[q] != 0 && seen[q] == 0) {
+                        seen[q] = 1;
+                        patch[count++] = q;
+                    }
+                }
+            }
+            const float span = static_cast<float>(std::max(x1 - x0, y1 - y0) + 1);
+            if (span <= longest) continue;
+            const float keep = span >= fadeTo ? 0.0f : (fadeTo - span) / (fadeTo - longest);
+            for (int32_t i = 0; i < count; ++i) {
+                m[patch[i]] = static_cast<uint8_t>(static_cast<float>(m[patch[i]]) * keep);
+            }
         }
     }
 }
@@ -177,18 +196,20 @@ void SpotRemoval::fillSums(const FaceGrid &grid)
     }
 }
 
-// The spots widened by a 3 x 3 maximum and softened by a 3 x 3 mean; the columns each grid
-// row's fill reaches.
+// The spots widened by two 3 x 3 maxima and softened by a 3 x 3 mean, so that the fill is full
+// over the whole spot and fades beyond it; the columns each grid row's fill reaches.
 void SpotRemoval::spread(const FaceGrid &grid)
 {
     const int32_t w = grid.width(), h = grid.height();
-    const int32_t first = std::max(0, mFirstRow - 2), last = std::min(h - 1, mLastRow + 2);
-    // The second pass reads a row beyond the first pass's rows on either side.
-    const int32_t clearFrom = std::max(0, mFirstRow - 3), clearTo = std::min(h - 1, mLastRow + 3);
+    const int32_t first = std::max(0, mFirstRow - 3), last = std::min(h - 1, mLastRow + 3);
+    // Each pass reads a row beyond the previous pass's rows on either side.
+    const int32_t clearFrom = std::max(0, mFirstRow - 4), clearTo = std::min(h - 1, mLastRow + 4);
     std::memset(mSpread.data() + static_cast<ptrdiff_t>(clearFrom) * w, 0,
                 static_cast<size_t>(clearTo - clearFrom + 1) * w);
     threeByThree(mWeight.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 1),
                  std::min(h - 1, mLastRow + 1), max3);
+    threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 2),
+                 std::min(h - 1, mLastRow + 2), max3);
     threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, first, last, mean3);
     for (int32_t y = 0; y < h; ++y) {
         mSpanFrom[y] = w;
@@ -261,17 +282,21 @@ void SpotRemoval::run(Image *face, const FaceGrid &grid, float faceWidth, int32_
 {
     const int32_t step = grid.step();
     const float largest = faceWidth * kLargestSpot / static_cast<float>(step);
-    mCells.configure(grid.width(), grid.height(), std::clamp(static_cast<int32_t>(std::lround(largest / 3)), 2, 16));
+    mCells.configure(grid.width(), grid.height(), std::clamp(static_cast<int32_t>(std::lround(largest / 4)), 2, 16));
     mPixels.configure(grid.width(), grid.height(), 1);
     skinSums(grid);
     for (int i = 0; i < 3; ++i) {
         cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data());
     }
+    // Spots are found on the block minima, against the skin's mean of the same.
+    std::swap(mSkinSums[0], mDarkestSums);
+    cellMeans(mSkinSums, 0, nullptr, mDarkestMean.data());
+    std::swap(mSkinSums[0], mDarkestSums);
     const int32_t threshold = kThresholdLow + (kThresholdRise * (100 - level) + 50) / 100;
     if (!findSpots(grid, threshold)) {
         return;
     }
-    keepSmall(grid);
+    keepSmall(grid, largest);
     fillSums(grid);
     spread(grid);
     const int32_t amount = std::min(255, kAmountBase + kAmountRise * level / 100);

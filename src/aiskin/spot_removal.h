@@ -29,7 +29,7 @@ private:
     void skinSums(const FaceGrid &grid);
     void cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out);
     bool findSpots(const FaceGrid &grid, int32_t threshold);
-    void keepSmall(const FaceGrid &grid);
+    void keepSmall(const FaceGrid &grid, float largest);
     void fillSums(const FaceGrid &grid);
     void spread(const FaceGrid &grid);
     void fillLuma(Image *face, int32_t step, int32_t amount);
@@ -39,11 +39,14 @@ private:
     CellGrid mCells;   // coarse cells of about a third of the largest spot
     CellGrid mPixels;  // the grid's own pixels, spread to the frame
     std::vector<uint8_t> mWeight, mSpread, mScratch;  // grid planes
+    std::vector<int32_t> mPatch;  // the pixels of one patch of candidates
     // Per cell: sums of value x skin weight, then the same without the spots' share.
     std::vector<uint32_t> mSkinSums[kPlanes], mFillSums[kPlanes], mBoxed, mWeightBox;
-    // Per cell: the skin's luma and chroma around it, the same without the spots (what a spot
-    // is filled with), and the size test's factor.
-    std::vector<uint8_t> mSkinMean[3], mFill[3], mSmall;
+    // Per cell: the skin's luma and chroma around it and the same without the spots (what a
+    // spot is filled with).
+    std::vector<uint8_t> mSkinMean[3], mFill[3];
+    std::vector<uint32_t> mDarkestSums;  // per cell: the block minima x skin weight
+    std::vector<uint8_t> mDarkestMean;   // and their window means
     int32_t mFirstRow = 0, mLastRow = -1;     // grid rows with spots
     std::vector<int32_t> mSpanFrom, mSpanTo;  // per grid row: columns the fill reaches
     std::vector<uint8_t> mTarget, mAmount;    // one frame row, and room for three half rows

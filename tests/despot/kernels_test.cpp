@@ -44,7 +44,7 @@ TEST(SpotKernels, RowKernelsMatchTheirReferences)
     }
 }
 
-TEST(SpotKernels, HalvingMatchesItsReferenceWithStrides)
+TEST(SpotKernels, HalvingsMatchTheirReferencesWithStrides)
 {
     std::mt19937 rng(11);
     for (int w : {1, 7, 16, 17, 33, 64}) {
@@ -53,6 +53,9 @@ TEST(SpotKernels, HalvingMatchesItsReferenceWithStrides)
         std::vector<uint8_t> got(size_t(dstStride) * h, 0), want(got);
         halvePlane(src.data(), srcStride, got.data(), dstStride, w, h);
         halvePlaneRef(src.data(), srcStride, want.data(), dstStride, w, h);
+        EXPECT_EQ(got, want) << w;
+        minHalvePlane(src.data(), srcStride, got.data(), dstStride, w, h);
+        minHalvePlaneRef(src.data(), srcStride, want.data(), dstStride, w, h);
         EXPECT_EQ(got, want) << w;
     }
 }

@@ -31,13 +31,15 @@ constexpr int kSpotsPerFace = 30;
 
 struct Setting {
     int soften, despot, underEye;
+    bool network = true;  // false: a model directory without networks, so that the retouch
+                          // leaves the frame alone and the output shows the corrections only
 };
 
 // The library's output of `in` at these settings (the colour left neutral).
 void runLibrary(const quality::Portrait &p, const Setting &s, const YuvFrame &in, YuvFrame *out)
 {
     glimra_demo::LibrarySettings settings;
-    settings.modelDir = ZELTO_SOURCE_DIR "/models/default";
+    settings.modelDir = s.network ? ZELTO_SOURCE_DIR "/models/default" : "/nonexistent-models";
     settings.softenLevel = s.soften;
     settings.despotLevel = s.despot;
     settings.underEyeLevel = s.underEye;
@@ -161,7 +163,8 @@ int main(int argc, char **argv)
     if (!finder.load(glimra_demo::kDefaultLandmarkModel, &error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     std::vector<SpotRow> spotRows;
     std::string underEyeText = "under-eye (soften 0): darkness = cheek mean - region mean (levels); steepest step of "
-                               "the correction (output at the level - output at 0) around the eyes; eye-box edges kept\n"
+                               "the correction itself (output without the network - input) around the eyes, and its "
+                               "99.9th percentile; eye-box edges kept\n"
                                "portrait      face px  level  darkness  fell by  steepest  p99.9  edges kept\n";
     std::string portraits = "portraits (face width = dlib jaw points 0 to 16):\n";
     std::vector<quality::Portrait> all = quality::loadPortraits(finder);
@@ -201,7 +204,7 @@ int main(int argc, char **argv)
             }
         }
         const spots::UnderEyeBoxes boxes = spots::underEyeBoxes(p.landmarks);
-        YuvFrame base(w, h, kZEImageFormat_NV21), lit(w, h, kZEImageFormat_NV21);
+        YuvFrame base(w, h, kZEImageFormat_NV21), lit(w, h, kZEImageFormat_NV21), alone(w, h, kZEImageFormat_NV21);
         runLibrary(p, {0, 0, 0}, clean, &base);
         const cv::Mat baseLuma = lumaCopy(base);
         const double before = spots::darkness(baseLuma, boxes);
@@ -210,7 +213,10 @@ int main(int argc, char **argv)
             runLibrary(p, {0, 0, level}, clean, &lit);
             const cv::Mat litLuma = lumaCopy(lit);
             const double after = spots::darkness(litLuma, boxes);
-            const spots::Steepness s = spots::steepestStep(baseLuma, litLuma, boxes.around);
+            // The correction's own steps: the output without the network against the input.
+            runLibrary(p, {0, 0, level, false}, clean, &alone);
+            const cv::Mat cleanLuma(h, w, CV_8UC1, const_cast<uint8_t *>(clean.luma()));
+            const spots::Steepness s = spots::steepestStep(cleanLuma, lumaCopy(alone), boxes.around);
             const std::vector<cv::Rect> eyeBoxes(g.edgeBoxes.begin(), g.edgeBoxes.begin() + 2);
             underEyeText += cv::format("%-13s %7.0f %6d %9.1f %7.0f%% %9d %6.0f %11.3f\n", p.name.c_str(), faceWidth,
                                        level, after, before > 0 ? 100 * (1 - after / before) : 0.0, s.largest, s.p999,

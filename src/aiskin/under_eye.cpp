@@ -16,9 +16,49 @@ namespace {
 
 // Sizes of the region, in eye widths (across, fades) and in thirds of the lid-to-nose depth.
 constexpr float kHalfAcross = 0.5f, kFadeAcross = 0.35f;
-constexpr float kFadeInAbove = 0.25f, kFadeInBelow = 0.3f;
-constexpr float kCoreDepth = 1.0f, kFadeOutDepth = 2.2f, kCheekDepth = 3.2f;
-constexpr float kMeanRadius = 0.15f;  // local mean: eye widths
+constexpr float kFadeInAbove = 0.25f, kFadeInBelow = 0.15f;
+constexpr float kCoreDepth = 1.0f, kFadeOutDepth = 1.8f, kCheekDepth = 2.6f;
+constexpr float kMeanRadius = 0.12f;  // local mean: eye widths, each of its two box passes
+// Pixels this much darker than the cheek (lashes, a frame of glasses) stay out of the local
+// mean, so that they are lifted no more than the skin around them.
+constexpr int32_t kDarkerThanCheek = 30;
+
+// The offsets may change by at most this much (levels) from one frame pixel to the next.
+constexpr float kSteepest = 0.9f;
+
+// Lowers the positive values of o (w x h) to the largest function beneath them that changes by
+// at most `limit` between neighbours across and down: two sweeps, each taking from the
+// neighbours already swept.
+void limitSlope(int16_t *o, int32_t w, int32_t h, int32_t limit)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            int16_t &v = o[static_cast<ptrdiff_t>(y) * w + x];
+            if (x > 0) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[-1] + limit));
+            if (y > 0) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[-w] + limit));
+        }
+    }
+    for (int32_t y = h - 1; y >= 0; --y) {
+        for (int32_t x = w - 1; x >= 0; --x) {
+            int16_t &v = o[static_cast<ptrdiff_t>(y) * w + x];
+            if (x + 1 < w) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[1] + limit));
+            if (y + 1 < h) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[w] + limit));
+        }
+    }
+}
+
+// The same for values of either sign: their positive and negative parts apart.
+void limitSignedSlope(int16_t *o, int16_t *scratch, int32_t w, int32_t h, int32_t limit)
+{
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) {
+        scratch[i] = static_cast<int16_t>(std::max<int32_t>(0, -o[i]));
+        o[i] = std::max<int16_t>(0, o[i]);
+    }
+    limitSlope(o, w, h, limit);
+    limitSlope(scratch, w, h, limit);
+    for (size_t i = 0; i < n; ++i) o[i] = static_cast<int16_t>(o[i] - scratch[i]);
+}
 
 float smoothStep(float v, float from, float to)
 {
@@ -67,16 +107,17 @@ void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
     const size_t plane = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
     const size_t table = static_cast<size_t>(frameWidth / 2 + 1) * static_cast<size_t>(frameHeight / 2 + 1);
     for (int i = 0; i < 4; ++i) mTable[i].assign(table, 0);
-    for (int i = 0; i < 3; ++i) {
-        mOffset[i].assign(plane, 0);
-        mMean[i].assign(plane, 0);
-    }
+    for (int i = 0; i < 3; ++i) mOffset[i].assign(plane, 0);
+    mScratch.assign(plane, 0);
+    for (int i = 0; i < 4; ++i) mMean[i].assign(plane, 0);
+    mLine.assign(static_cast<size_t>(std::max(frameWidth, frameHeight) / 2 + 1), 0);
     mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
 }
 
 // Box means of the pixels below the lid over the box, each clipped to the grid.
-void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius)
+void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius, float cheek)
 {
+    const int32_t darkest = static_cast<int32_t>(cheek) - kDarkerThanCheek;
     const int32_t ex0 = std::max(0, box.x0 - radius), ey0 = std::max(0, box.y0 - radius);
     const int32_t ex1 = std::min(grid.width(), box.x1 + radius), ey1 = std::min(grid.height(), box.y1 + radius);
     const int32_t tw = ex1 - ex0 + 1;
@@ -89,8 +130,8 @@ void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box
         for (int32_t x = ex0; x < ex1; ++x) {
             float a, d;
             eye.at(x, y, &a, &d);
-            if (d >= eye.lid) {
-                const ptrdiff_t at = static_cast<ptrdiff_t>(y) * grid.width() + x;
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * grid.width() + x;
+            if (d >= eye.lid && planes[0][at] >= darkest) {
                 for (int i = 0; i < 3; ++i) run[i] += planes[i][at];
                 run[3] += 1;
             }
@@ -111,14 +152,45 @@ void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box
             for (int i = 0; i < 3; ++i) {
                 mMean[i][at] = static_cast<uint8_t>(sum[3] == 0 ? 0 : (sum[i] + sum[3] / 2) / sum[3]);
             }
-            if (sum[3] == 0) mMean[0][at] = 255;  // nothing below the lid here: no lift
+            mMean[3][at] = sum[3] == 0 ? 0 : 1;
+        }
+    }
+    smoothMeans(box, radius);
+}
+
+// A second box pass over the means (a triangle filter in all), whose slope is then bounded:
+// one box's mean jumps when a dark line enters its window, two boxes' only bends.
+void UnderEye::smoothMeans(const Box &box, int32_t radius)
+{
+    const int32_t w = box.width(), h = box.height();
+    for (int i = 0; i < 3; ++i) {
+        uint8_t *m = mMean[i].data();
+        const uint8_t *valid = mMean[3].data();
+        uint16_t *line = mLine.data();
+        for (int pass = 0; pass < 2; ++pass) {
+            const int32_t lines = pass == 0 ? h : w, length = pass == 0 ? w : h;
+            const ptrdiff_t along = pass == 0 ? 1 : w, across = pass == 0 ? w : 1;
+            for (int32_t l = 0; l < lines; ++l) {
+                uint8_t *row = m + l * across;
+                const uint8_t *ok = valid + l * across;
+                for (int32_t k = 0; k < length; ++k) {
+                    uint32_t sum = 0, count = 0;
+                    for (int32_t j = std::max(0, k - radius); j <= std::min(length - 1, k + radius); ++j) {
+                        if (ok[j * along] == 0) continue;
+                        sum += row[j * along];
+                        ++count;
+                    }
+                    line[k] = static_cast<uint16_t>(count == 0 ? row[k * along] : (sum + count / 2) / count);
+                }
+                for (int32_t k = 0; k < length; ++k) row[k * along] = static_cast<uint8_t>(line[k]);
+            }
         }
     }
 }
 
-void UnderEye::buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t level)
+// The cheek: the skin's mean in the band below the region; false when the band has no skin.
+bool UnderEye::cheekOf(const FaceGrid &grid, const Frame &eye, const Box &box, float cheek[3])
 {
-    // The cheek: the skin's mean in the band below the region.
     float sum[3] = {0, 0, 0}, weight = 0;
     for (int32_t y = box.y0; y < box.y1; ++y) {
         for (int32_t x = box.x0; x < box.x1; ++x) {
@@ -133,9 +205,12 @@ void UnderEye::buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &b
             weight += s;
         }
     }
-    const size_t count = static_cast<size_t>(box.width()) * box.height();
-    for (int i = 0; i < 3; ++i) std::fill(mOffset[i].begin(), mOffset[i].begin() + count, int16_t{0});
-    if (weight <= 0) return;
+    for (int i = 0; i < 3; ++i) cheek[i] = weight > 0 ? sum[i] / weight : 0;
+    return weight > 0;
+}
+
+void UnderEye::buildOffsets(const Frame &eye, const Box &box, const float cheek[3], int32_t level)
+{
     const float strength = 16.0f * static_cast<float>(level) / 100.0f;
     for (int32_t y = box.y0; y < box.y1; ++y) {
         for (int32_t x = box.x0; x < box.x1; ++x) {
@@ -144,10 +219,11 @@ void UnderEye::buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &b
             const float w = eye.weight(a, d) * strength;
             if (w <= 0) continue;
             const ptrdiff_t at = static_cast<ptrdiff_t>(y - box.y0) * box.width() + (x - box.x0);
-            const float lift = std::max(0.0f, sum[0] / weight - mMean[0][at]);
+            if (mMean[3][at] == 0) continue;  // nothing below the lid around it
+            const float lift = std::max(0.0f, cheek[0] - mMean[0][at]);
             mOffset[0][at] = static_cast<int16_t>(std::lround(w * lift));
             for (int i = 1; i < 3; ++i) {
-                mOffset[i][at] = static_cast<int16_t>(std::lround(w * (sum[i] / weight - mMean[i][at])));
+                mOffset[i][at] = static_cast<int16_t>(std::lround(w * (cheek[i] - mMean[i][at])));
             }
         }
     }
@@ -223,8 +299,16 @@ void UnderEye::run(Image *face, const FaceGrid &grid, const FaceShape &shape, in
                 std::min(grid.height(), static_cast<int32_t>(std::ceil(hi[1] / g)) + 1)};
         if (box.width() < 2 || box.height() < 2) continue;
         const int32_t radius = std::max(1, static_cast<int32_t>(std::lround(kMeanRadius * e.width / g)));
-        localMeans(grid, eye, box, radius);
-        buildOffsets(grid, eye, box, level);
+        float cheek[3];
+        const size_t count = static_cast<size_t>(box.width()) * box.height();
+        for (int i = 0; i < 3; ++i) std::fill(mOffset[i].begin(), mOffset[i].begin() + count, int16_t{0});
+        if (!cheekOf(grid, eye, box, cheek)) continue;
+        localMeans(grid, eye, box, radius, cheek[0]);
+        buildOffsets(eye, box, cheek, level);
+        // Bilinear spreading keeps a grid pixel's slope over `step` frame pixels.
+        const int32_t limit = static_cast<int32_t>(kSteepest * 16.0f * g);
+        limitSlope(mOffset[0].data(), box.width(), box.height(), limit);
+        for (int i = 1; i < 3; ++i) limitSignedSlope(mOffset[i].data(), mScratch.data(), box.width(), box.height(), limit);
         applyLuma(face, grid.step(), box);
         applyChroma(face, grid.step(), box);
     }

@@ -29,14 +29,18 @@ private:
     };
     struct Frame;  // the eye's region in face coordinates
 
-    void buildOffsets(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t level);
-    void localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius);
+    bool cheekOf(const FaceGrid &grid, const Frame &eye, const Box &box, float cheek[3]);
+    void buildOffsets(const Frame &eye, const Box &box, const float cheek[3], int32_t level);
+    void localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius, float cheek);
+    void smoothMeans(const Box &box, int32_t radius);
     void applyLuma(Image *face, int32_t step, const Box &box);
     void applyChroma(Image *face, int32_t step, const Box &box);
 
     std::vector<uint32_t> mTable[4];   // summed areas of luma, both chroma bytes, weight
     std::vector<int16_t> mOffset[3];   // per grid pixel of the box: luma, chroma bytes (1/16)
-    std::vector<uint8_t> mMean[3];     // local means per grid pixel of the box
+    std::vector<int16_t> mScratch;     // the negative part of a chroma offset
+    std::vector<uint8_t> mMean[4];     // local means per grid pixel of the box, and whether any
+    std::vector<uint16_t> mLine;       // one line of the second pass
     std::vector<int16_t> mRow;         // one frame row of offsets
 };
 

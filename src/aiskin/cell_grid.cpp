@@ -33,6 +33,7 @@ void CellGrid::reserve(int32_t gridWidth, int32_t gridHeight)
 {
     mLine.assign(static_cast<size_t>(gridWidth / 2 + 1) * static_cast<size_t>(gridHeight / 2 + 1), 0);
     mBlend.assign(static_cast<size_t>(gridWidth) + 2, 0);
+    mProducts.assign(static_cast<size_t>(gridWidth) + 2, 0);
 }
 
 void CellGrid::configure(int32_t width, int32_t height, int32_t cell)
@@ -47,38 +48,47 @@ void CellGrid::configure(int32_t width, int32_t height, int32_t cell)
 void CellGrid::weightedSums(const uint8_t *value, const uint8_t *weight, uint32_t *sums) const
 {
     std::fill(sums, sums + count(), 0u);
+    uint16_t *products = mProducts.data();
     for (int32_t y = 0; y < mHeight; ++y) {
         uint32_t *row = sums + static_cast<ptrdiff_t>(y / mCell) * mAcross;
         const uint8_t *w = weight + static_cast<ptrdiff_t>(y) * mWidth;
-        const uint8_t *v = value != nullptr ? value + static_cast<ptrdiff_t>(y) * mWidth : nullptr;
+        if (value != nullptr) {
+            const uint8_t *v = value + static_cast<ptrdiff_t>(y) * mWidth;
+            for (int32_t x = 0; x < mWidth; ++x) products[x] = static_cast<uint16_t>(v[x] * w[x]);
+        } else {
+            for (int32_t x = 0; x < mWidth; ++x) products[x] = w[x];
+        }
         for (int32_t x0 = 0, c = 0; x0 < mWidth; x0 += mCell, ++c) {
             const int32_t x1 = std::min(mWidth, x0 + mCell);
             uint32_t sum = 0;
-            for (int32_t x = x0; x < x1; ++x) {
-                sum += v != nullptr ? static_cast<uint32_t>(v[x] * w[x]) : w[x];
-            }
+            for (int32_t x = x0; x < x1; ++x) sum += products[x];
             row[c] += sum;
         }
     }
 }
 
+// Running sums along the rows, then down the columns: each cell costs the same whatever the
+// radius.
 void CellGrid::boxSums(const uint32_t *in, int32_t radius, uint32_t *out)
 {
     uint32_t *line = mLine.data();
     for (int32_t y = 0; y < mDown; ++y) {
         const uint32_t *row = in + static_cast<ptrdiff_t>(y) * mAcross;
+        uint32_t *o = line + static_cast<ptrdiff_t>(y) * mAcross;
+        uint32_t sum = 0;
+        for (int32_t i = 0; i < std::min(radius, mAcross); ++i) sum += row[i];
         for (int32_t x = 0; x < mAcross; ++x) {
-            uint32_t sum = 0;
-            for (int32_t i = std::max(0, x - radius); i <= std::min(mAcross - 1, x + radius); ++i) sum += row[i];
-            line[static_cast<ptrdiff_t>(y) * mAcross + x] = sum;
+            if (x + radius < mAcross) sum += row[x + radius];
+            if (x - radius - 1 >= 0) sum -= row[x - radius - 1];
+            o[x] = sum;
         }
     }
-    for (int32_t y = 0; y < mDown; ++y) {
-        for (int32_t x = 0; x < mAcross; ++x) {
-            uint32_t sum = 0;
-            for (int32_t j = std::max(0, y - radius); j <= std::min(mDown - 1, y + radius); ++j) {
-                sum += line[static_cast<ptrdiff_t>(j) * mAcross + x];
-            }
+    for (int32_t x = 0; x < mAcross; ++x) {
+        uint32_t sum = 0;
+        for (int32_t j = 0; j < std::min(radius, mDown); ++j) sum += line[static_cast<ptrdiff_t>(j) * mAcross + x];
+        for (int32_t y = 0; y < mDown; ++y) {
+            if (y + radius < mDown) sum += line[static_cast<ptrdiff_t>(y + radius) * mAcross + x];
+            if (y - radius - 1 >= 0) sum -= line[static_cast<ptrdiff_t>(y - radius - 1) * mAcross + x];
             out[static_cast<ptrdiff_t>(y) * mAcross + x] = sum;
         }
     }

@@ -32,6 +32,7 @@ private:
     int32_t mWidth = 0, mHeight = 0, mCell = 2, mAcross = 0, mDown = 0;
     std::vector<uint32_t> mLine;
     std::vector<uint16_t> mBlend;
+    mutable std::vector<uint16_t> mProducts;  // one row of value x weight
 };
 
 }  // namespace zelto

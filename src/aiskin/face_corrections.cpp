@@ -7,6 +7,25 @@ namespace zelto {
 namespace {
 
 constexpr int32_t kMinFaceSide = 64;
+// Above the brows the skin reaches up by about this share of the face's width (the forehead).
+constexpr float kForehead = 0.35f;
+
+// The part of the face region that holds skin: the jaw contour's and the brows' box, raised by
+// the forehead; left and top even, sides multiples of 8 (0 when nothing is left).
+FaceRect skinBox(const FacePoints &p, const FaceRect &region)
+{
+    int32_t x0 = p.x[0], x1 = p.x[0], y0 = p.y[0], y1 = p.y[0];
+    for (int32_t i = 0; i <= 38; ++i) {  // jaw 0-18, brows 19-38
+        x0 = std::min(x0, p.x[i]);
+        x1 = std::max(x1, p.x[i]);
+        y0 = std::min(y0, p.y[i]);
+        y1 = std::max(y1, p.y[i]);
+    }
+    y0 -= static_cast<int32_t>(kForehead * static_cast<float>(x1 - x0));
+    const int32_t left = std::max(region.left, x0) & ~1, top = std::max(region.top, y0) & ~1;
+    const int32_t right = std::min(region.right, x1), bottom = std::min(region.bottom, y1);
+    return {left, top, left + std::max(0, (right - left) / 8 * 8), top + std::max(0, (bottom - top) / 8 * 8)};
+}
 
 }  // namespace
 
@@ -30,13 +49,17 @@ void FaceCorrections::process(Image *frame, const FaceRoi &roi, MaskSource *mask
         return;
     }
     for (int32_t i = 0; i < std::min(roi.faceNum, kMaxFaces); ++i) {
-        const FaceRect &r = roi.rects[i];
-        const int32_t left = r.left & ~1, top = r.top & ~1;
-        const int32_t w = (r.right - left) / 8 * 8, h = (r.bottom - top) / 8 * 8;
+        const FaceRect &region = roi.rects[i];
         FacePoints points;
+        if (region.right - region.left < kMinFaceSide || region.bottom - region.top < kMinFaceSide ||
+            !masks->getFacePoints(i, &points)) {
+            continue;
+        }
+        const FaceRect r = skinBox(points, region);
+        const int32_t left = r.left, top = r.top, w = r.right - r.left, h = r.bottom - r.top;
         FaceShape shape;
-        if (w < kMinFaceSide || h < kMinFaceSide || left < 0 || top < 0 || left + w > frame->width ||
-            top + h > frame->height || !masks->getFacePoints(i, &points) || !faceShapeOf(points, left, top, &shape)) {
+        if (w < 8 || h < 8 || left < 0 || top < 0 || left + w > frame->width || top + h > frame->height ||
+            !faceShapeOf(points, left, top, &shape)) {
             continue;
         }
         Image face = *frame;

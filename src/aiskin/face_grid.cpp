@@ -62,6 +62,18 @@ void FaceGrid::buildLuma(const Image &face)
 void FaceGrid::buildChroma(const Image &face)
 {
     const int32_t f = mStep / 2;
+    if (f == 1) {
+        for (int32_t y = 0; y < mHeight; ++y) {
+            const uint8_t *row = face.data[1] + static_cast<ptrdiff_t>(y) * face.stride[1];
+            uint8_t *c0 = mChroma0.data() + static_cast<ptrdiff_t>(y) * mWidth;
+            uint8_t *c1 = mChroma1.data() + static_cast<ptrdiff_t>(y) * mWidth;
+            for (int32_t x = 0; x < mWidth; ++x) {
+                c0[x] = row[2 * x];
+                c1[x] = row[2 * x + 1];
+            }
+        }
+        return;
+    }
     const int32_t area = f * f;
     for (int32_t y = 0; y < mHeight; ++y) {
         for (int32_t x = 0; x < mWidth; ++x) {
@@ -94,6 +106,8 @@ void FaceGrid::cutFeatures(const FaceShape &shape)
         const int32_t y1 = std::min(mHeight - 1, static_cast<int32_t>((e.centre.y + r) / g) + 1);
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
+                uint8_t &s = mSkin[static_cast<size_t>(y) * mWidth + x];
+                if (s == 0) continue;
                 const float dx = (static_cast<float>(x) + 0.5f) * g - e.centre.x;
                 const float dy = (static_cast<float>(y) + 0.5f) * g - e.centre.y;
                 const float a = (dx * shape.across.x + dy * shape.across.y) / e.across;
@@ -101,7 +115,6 @@ void FaceGrid::cutFeatures(const FaceShape &shape)
                 const float t = (std::sqrt(a * a + d * d) - 1.0f) * shorter / fade;
                 if (t >= 1.0f) continue;
                 const float keep = t <= 0.0f ? 0.0f : t * t * (3.0f - 2.0f * t);
-                uint8_t &s = mSkin[static_cast<size_t>(y) * mWidth + x];
                 s = static_cast<uint8_t>(static_cast<float>(s) * keep);
             }
         }

@@ -93,11 +93,11 @@ void SpotRemoval::skinSums(const FaceGrid &grid)
     mCells.weightedSums(nullptr, grid.skin(), mSkinSums[3].data());
 }
 
-// Means over the window of each cell of plane `plane` of `sums`; a window with less than a
-// cell's worth of weight takes the fallback (0 when there is none).
+// Means over the window of each cell of plane `plane` of `sums`, whose weights' window sums
+// are in mWeightBox; a window with less than a cell's worth of weight takes the fallback (0
+// when there is none).
 void SpotRemoval::cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out)
 {
-    mCells.boxSums(sums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
     mCells.boxSums(sums[plane].data(), kCellRadius, mBoxed.data());
     const uint32_t least = 255u * static_cast<uint32_t>(mCells.cell() * mCells.cell());
     for (int32_t c = 0; c < mCells.count(); ++c) {
@@ -191,6 +191,7 @@ void SpotRemoval::fillSums(const FaceGrid &grid)
             mFillSums[3][cell] -= out;
         }
     }
+    mCells.boxSums(mFillSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
         cellMeans(mFillSums, i, mSkinMean[i].data(), mFill[i].data());
     }
@@ -285,6 +286,7 @@ void SpotRemoval::run(Image *face, const FaceGrid &grid, float faceWidth, int32_
     mCells.configure(grid.width(), grid.height(), std::clamp(static_cast<int32_t>(std::lround(largest / 4)), 2, 16));
     mPixels.configure(grid.width(), grid.height(), 1);
     skinSums(grid);
+    mCells.boxSums(mSkinSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
         cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data());
     }

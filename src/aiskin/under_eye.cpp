@@ -32,17 +32,23 @@ constexpr float kSteepest = 0.9f;
 void limitSlope(int16_t *o, int32_t w, int32_t h, int32_t limit)
 {
     for (int32_t y = 0; y < h; ++y) {
+        int16_t *row = o + static_cast<ptrdiff_t>(y) * w;
+        const int16_t *above = y > 0 ? row - w : nullptr;
         for (int32_t x = 0; x < w; ++x) {
-            int16_t &v = o[static_cast<ptrdiff_t>(y) * w + x];
-            if (x > 0) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[-1] + limit));
-            if (y > 0) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[-w] + limit));
+            int32_t v = row[x];
+            if (x > 0) v = std::min(v, row[x - 1] + limit);
+            if (above != nullptr) v = std::min(v, above[x] + limit);
+            row[x] = static_cast<int16_t>(v);
         }
     }
     for (int32_t y = h - 1; y >= 0; --y) {
+        int16_t *row = o + static_cast<ptrdiff_t>(y) * w;
+        const int16_t *below = y + 1 < h ? row + w : nullptr;
         for (int32_t x = w - 1; x >= 0; --x) {
-            int16_t &v = o[static_cast<ptrdiff_t>(y) * w + x];
-            if (x + 1 < w) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[1] + limit));
-            if (y + 1 < h) v = static_cast<int16_t>(std::min<int32_t>(v, (&v)[w] + limit));
+            int32_t v = row[x];
+            if (x + 1 < w) v = std::min(v, row[x + 1] + limit);
+            if (below != nullptr) v = std::min(v, below[x] + limit);
+            row[x] = static_cast<int16_t>(v);
         }
     }
 }
@@ -112,6 +118,7 @@ void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
     for (int i = 0; i < 4; ++i) mMean[i].assign(plane, 0);
     mLine.assign(static_cast<size_t>(std::max(frameWidth, frameHeight) / 2 + 1), 0);
     mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
+    mTaps.assign(static_cast<size_t>(frameWidth) + 16, Tap{});
 }
 
 // Box means of the pixels below the lid over the box, each clipped to the grid.
@@ -159,27 +166,31 @@ void UnderEye::localMeans(const FaceGrid &grid, const Frame &eye, const Box &box
 }
 
 // A second box pass over the means (a triangle filter in all), whose slope is then bounded:
-// one box's mean jumps when a dark line enters its window, two boxes' only bends.
+// one box's mean jumps when a dark line enters its window, two boxes' only bend. Running sums
+// over the pixels that have a mean.
 void UnderEye::smoothMeans(const Box &box, int32_t radius)
 {
     const int32_t w = box.width(), h = box.height();
+    const uint8_t *valid = mMean[3].data();
+    uint16_t *line = mLine.data();
     for (int i = 0; i < 3; ++i) {
         uint8_t *m = mMean[i].data();
-        const uint8_t *valid = mMean[3].data();
-        uint16_t *line = mLine.data();
         for (int pass = 0; pass < 2; ++pass) {
             const int32_t lines = pass == 0 ? h : w, length = pass == 0 ? w : h;
             const ptrdiff_t along = pass == 0 ? 1 : w, across = pass == 0 ? w : 1;
             for (int32_t l = 0; l < lines; ++l) {
                 uint8_t *row = m + l * across;
                 const uint8_t *ok = valid + l * across;
+                uint32_t sum = 0, count = 0;
+                auto add = [&](int32_t j, int32_t sign) {
+                    if (j < 0 || j >= length || ok[j * along] == 0) return;
+                    sum += static_cast<uint32_t>(sign * row[j * along]);
+                    count += static_cast<uint32_t>(sign);
+                };
+                for (int32_t j = 0; j < radius; ++j) add(j, 1);
                 for (int32_t k = 0; k < length; ++k) {
-                    uint32_t sum = 0, count = 0;
-                    for (int32_t j = std::max(0, k - radius); j <= std::min(length - 1, k + radius); ++j) {
-                        if (ok[j * along] == 0) continue;
-                        sum += row[j * along];
-                        ++count;
-                    }
+                    add(k + radius, 1);
+                    add(k - radius - 1, -1);
                     line[k] = static_cast<uint16_t>(count == 0 ? row[k * along] : (sum + count / 2) / count);
                 }
                 for (int32_t k = 0; k < length; ++k) row[k * along] = static_cast<uint8_t>(line[k]);
@@ -231,29 +242,38 @@ void UnderEye::buildOffsets(const Frame &eye, const Box &box, const float cheek[
 
 namespace {
 
-// Bilinear offset at grid position (gx, gy) of a box's offsets, 0 beyond the box.
-float offsetAt(const int16_t *o, int32_t bw, int32_t bh, float gx, float gy)
+Tap tapAt(int32_t i, int32_t step, bool chroma, int32_t origin)
 {
-    const int32_t x0 = static_cast<int32_t>(std::floor(gx)), y0 = static_cast<int32_t>(std::floor(gy));
-    const float fx = gx - static_cast<float>(x0), fy = gy - static_cast<float>(y0);
-    auto v = [&](int32_t x, int32_t y) {
-        return x < 0 || y < 0 || x >= bw || y >= bh ? 0.0f : static_cast<float>(o[static_cast<ptrdiff_t>(y) * bw + x]);
-    };
-    return (v(x0, y0) * (1 - fx) + v(x0 + 1, y0) * fx) * (1 - fy) + (v(x0, y0 + 1) * (1 - fx) + v(x0 + 1, y0 + 1) * fx) * fy;
+    // Twice the position in grid pixels times the step: 2 i + 1 - step (luma), 4 i + 2 - step.
+    const int32_t twice = (chroma ? 4 * i + 2 : 2 * i + 1) - step - 2 * step * origin;
+    const int32_t first = twice >= 0 ? twice / (2 * step) : -((2 * step - 1 - twice) / (2 * step));
+    return {first, (twice - first * 2 * step) * 256 / (2 * step)};
 }
+
+// Offset of box pixel pair (x, y) with weights, 0 beyond the box; 16.16 fixed point result.
+int32_t blend(const int16_t *o, int32_t bw, int32_t bh, Tap tx, Tap ty)
+{
+    auto v = [&](int32_t x, int32_t y) {
+        return x < 0 || y < 0 || x >= bw || y >= bh ? 0 : static_cast<int32_t>(o[static_cast<ptrdiff_t>(y) * bw + x]);
+    };
+    const int32_t top = v(tx.first, ty.first) * (256 - tx.weight) + v(tx.first + 1, ty.first) * tx.weight;
+    const int32_t bottom = v(tx.first, ty.first + 1) * (256 - tx.weight) + v(tx.first + 1, ty.first + 1) * tx.weight;
+    return top * (256 - ty.weight) + bottom * ty.weight;
+}
+
+int16_t rounded(int32_t fixed) { return static_cast<int16_t>((fixed + 32768) >> 16); }
 
 }  // namespace
 
 void UnderEye::applyLuma(Image *face, int32_t step, const Box &box)
 {
-    const float s = static_cast<float>(step);
     const int32_t x0 = box.x0 * step, x1 = std::min(face->width, box.x1 * step);
     const int32_t y0 = box.y0 * step, y1 = std::min(face->height, box.y1 * step);
+    for (int32_t x = x0; x < x1; ++x) mTaps[x - x0] = tapAt(x, step, false, box.x0);
     for (int32_t y = y0; y < y1; ++y) {
-        const float gy = (static_cast<float>(y) + 0.5f) / s - 0.5f - static_cast<float>(box.y0);
+        const Tap ty = tapAt(y, step, false, box.y0);
         for (int32_t x = x0; x < x1; ++x) {
-            const float gx = (static_cast<float>(x) + 0.5f) / s - 0.5f - static_cast<float>(box.x0);
-            mRow[x - x0] = static_cast<int16_t>(std::lround(offsetAt(mOffset[0].data(), box.width(), box.height(), gx, gy)));
+            mRow[x - x0] = rounded(blend(mOffset[0].data(), box.width(), box.height(), mTaps[x - x0], ty));
         }
         addOffsetRow(mRow.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + x0, x1 - x0);
     }
@@ -261,16 +281,15 @@ void UnderEye::applyLuma(Image *face, int32_t step, const Box &box)
 
 void UnderEye::applyChroma(Image *face, int32_t step, const Box &box)
 {
-    const float s = static_cast<float>(step);
     const int32_t x0 = box.x0 * step / 2, x1 = std::min(face->width / 2, box.x1 * step / 2);
     const int32_t y0 = box.y0 * step / 2, y1 = std::min(face->height / 2, box.y1 * step / 2);
+    for (int32_t x = x0; x < x1; ++x) mTaps[x - x0] = tapAt(x, step, true, box.x0);
     for (int32_t j = y0; j < y1; ++j) {
-        const float gy = (2.0f * static_cast<float>(j) + 1.0f) / s - 0.5f - static_cast<float>(box.y0);
+        const Tap ty = tapAt(j, step, true, box.y0);
         for (int32_t x = x0; x < x1; ++x) {
-            const float gx = (2.0f * static_cast<float>(x) + 1.0f) / s - 0.5f - static_cast<float>(box.x0);
+            const Tap tx = mTaps[x - x0];
             for (int i = 0; i < 2; ++i) {
-                mRow[2 * (x - x0) + i] = static_cast<int16_t>(
-                    std::lround(offsetAt(mOffset[1 + i].data(), box.width(), box.height(), gx, gy)));
+                mRow[2 * (x - x0) + i] = rounded(blend(mOffset[1 + i].data(), box.width(), box.height(), tx, ty));
             }
         }
         addOffsetRow(mRow.data(), face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * x0, 2 * (x1 - x0));

@@ -13,6 +13,12 @@
 
 namespace zelto {
 
+// Where frame pixel i of a line falls between the grid's pixels: the first of the two and the
+// 8-bit weight of the second.
+struct Tap {
+    int32_t first = 0, weight = 0;
+};
+
 class UnderEye {
 public:
     // Room for faces up to the frame's sides.
@@ -42,6 +48,7 @@ private:
     std::vector<uint8_t> mMean[4];     // local means per grid pixel of the box, and whether any
     std::vector<uint16_t> mLine;       // one line of the second pass
     std::vector<int16_t> mRow;         // one frame row of offsets
+    std::vector<Tap> mTaps;            // the columns of a frame row
 };
 
 }  // namespace zelto

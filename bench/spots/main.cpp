@@ -185,6 +185,7 @@ int main(int argc, char **argv)
         const cv::Mat cleanLuma(h, w, CV_8UC1, const_cast<uint8_t *>(clean.luma()));
         const std::vector<spots::Spot> planted = spots::placeSpots(g, cleanLuma, faceWidth, kSpotsPerFace, 31);
         spots::plant(planted, &spotted);
+        std::vector<cv::Mat> spotPictures;
         for (int soften : {0, 60}) {
             cv::Mat offOut;
             {
@@ -197,6 +198,7 @@ int main(int argc, char **argv)
                 spotRows.push_back(judgeSpots(p, g, planted, {soften, despot, 0}, clean, spotted,
                                               despot == 0 ? cv::Mat() : offOut, &picture, &marks));
                 if (soften == 0 && despot == 100) {
+                    spotPictures = {spotted.toBgr(), picture, marks};
                     cv::imwrite(outDir + "/" + p.name + "_spots.png",
                                 sideBySide({spotted.toBgr(), picture, clean.toBgr()}, g.faceBox, 480));
                     cv::imwrite(outDir + "/" + p.name + "_spot_marks.png", sideBySide({marks}, g.faceBox, 480));
@@ -222,6 +224,16 @@ int main(int argc, char **argv)
                                        level, after, before > 0 ? 100 * (1 - after / before) : 0.0, s.largest, s.p999,
                                        quality::edges(litLuma, eyeBoxes) / quality::edges(baseLuma, eyeBoxes));
             if (level == 100) {
+                // The page picture: a cheek with its spots, despot 100, where they were; below,
+                // both eyes before and after under-eye 100 (soften 0 throughout).
+                const cv::Rect cheek = cv::Rect(g.patches[0].x - g.patches[0].width, g.patches[0].y - g.patches[0].height,
+                                                3 * g.patches[0].width, 3 * g.patches[0].height) &
+                                       cv::Rect(0, 0, w, h);
+                cv::Mat top = sideBySide(spotPictures, cheek, 300), bottom = sideBySide({base.toBgr(), lit.toBgr()}, boxes.around, 200);
+                cv::resize(bottom, bottom, cv::Size(top.cols, bottom.rows * top.cols / bottom.cols));
+                cv::Mat page;
+                cv::vconcat(top, bottom, page);
+                cv::imwrite(outDir + "/" + p.name + "_page.jpg", page, {cv::IMWRITE_JPEG_QUALITY, 85});
                 cv::imwrite(outDir + "/" + p.name + "_undereye.png",
                             sideBySide({base.toBgr(), lit.toBgr()}, boxes.around, 360));
             }

@@ -208,6 +208,7 @@ int FacialMask::uninit()
         releaseSlot(slot);
     }
     releaseSlot(mFaceMaskTmp);
+    mFaceMaskTmpBytes = 0;
     mWarper.release();
     mIsInited = false;
     return 0;
@@ -237,10 +238,12 @@ bool FacialMask::getFaceMask(int32_t orientation, int32_t left, int32_t top, int
         if (!overlaps(left, faceWidth, mFrameWidth) || !overlaps(top, faceHeight, mFrameHeight)) {
             return false;
         }
+        // The scratch keeps what it was made with: callers of different sizes take turns.
         const int64_t need = int64_t{out->stride[0]} * out->height;
-        if (mFaceMaskTmp == nullptr || int64_t{mFaceMaskTmp->stride[0]} * mFaceMaskTmp->height < need) {
+        if (mFaceMaskTmp == nullptr || mFaceMaskTmpBytes < need) {
             releaseImage(mFaceMaskTmp);
             mFaceMaskTmp = createImage(out->width, out->height, out->stride[0], out->format);
+            mFaceMaskTmpBytes = mFaceMaskTmp != nullptr ? need : 0;
             if (mFaceMaskTmp == nullptr) {
                 GLM_LOGE("Invalid param, checkmFaceMaskTmp != nullptrfailed");
                 return false;

@@ -65,6 +65,7 @@ private:
     FaceRoi mFaceRoi;
     Image *mSmlMasks[kMaskSlotCount] = {};
     Image *mFaceMaskTmp = nullptr;
+    int64_t mFaceMaskTmpBytes = 0;  // what mFaceMaskTmp was made to hold
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;
     MaskWarper mWarper;

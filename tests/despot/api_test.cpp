@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_frames.h"
+#include "support/alloc_count.h"
 #include "synthetic_face.h"
 #include "zelto_glimra.h"
 
@@ -70,6 +71,33 @@ TEST(DespotApi, TheLevelsReachTheFace)
             (y > eye.y && y < eye.y + 60 && std::fabs(x - eye.x) < 40 ? below : above) +=
                 underEye.luma(x, y) != off.luma(x, y);
     EXPECT_GT(below, 0);
+}
+
+// Both corrections at full strength allocate nothing after the first frame.
+TEST(DespotApi, FramesAfterTheFirstAllocateNothing)
+{
+    BeautyHandle *handle = initialisedHandle(kFrameW, kFrameH);
+    ASSERT_NE(handle, nullptr);
+    setValue(handle, kZEzglm_skinSoften_level, 60);
+    setValue(handle, kZEzglm_despot_level, 100);
+    setValue(handle, kZEzglm_underEye_level, 100);
+    SyntheticFace face(3);
+    ProcParam param{};
+    param.faceInfo = face.info();
+    param.faceOutline = face.outline();
+    param.srcImage = param.dstImage = &face.image;
+    for (int frame = 0; frame < 4; ++frame) {
+        SyntheticFace again(3);
+        again.plantSpot(toFrame(70, 130), 4.0f, 30, 6);
+        again.darkenUnderEyes(15);
+        face.pixels = again.pixels;
+        if (frame > 0) startAllocationCount();
+        ASSERT_EQ(zeltoGlimraProcess(handle, &param), 0);
+        if (frame > 0) {
+            EXPECT_EQ(stopAllocationCount(), 0) << "frame " << frame;
+        }
+    }
+    zeltoGlimraDestroy(handle);
 }
 
 }  // namespace

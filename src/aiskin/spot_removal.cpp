@@ -114,10 +114,17 @@ bool SpotRemoval::findSpots(const FaceGrid &grid, int32_t threshold)
     mLastRow = -1;
     for (int32_t y = 0; y < grid.height(); ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * w;
-        mCells.spreadRow(mDarkestMean.data(), 1, y, 0, w, background);
-        spotWeightRow(grid.darkest() + at, background, grid.skin() + at, static_cast<uint8_t>(threshold),
-                      mWeight.data() + at, w);
-        if (std::any_of(mWeight.data() + at, mWeight.data() + at + w, [](uint8_t v) { return v != 0; })) {
+        uint8_t *m = mWeight.data() + at;
+        std::memset(m, 0, static_cast<size_t>(w));
+        // Only the row's skin: no candidate lies outside it.
+        const uint8_t *skin = grid.skin() + at;
+        int32_t x0 = 0, x1 = w;
+        while (x0 < x1 && skin[x0] == 0) ++x0;
+        while (x1 > x0 && skin[x1 - 1] == 0) --x1;
+        if (x0 == x1) continue;
+        mCells.spreadRow(mDarkestMean.data(), 1, y, x0, x1, background);
+        spotWeightRow(grid.darkest() + at + x0, background, skin + x0, static_cast<uint8_t>(threshold), m + x0, x1 - x0);
+        if (std::any_of(m + x0, m + x1, [](uint8_t v) { return v != 0; })) {
             mFirstRow = std::min(mFirstRow, y);
             mLastRow = y;
         }

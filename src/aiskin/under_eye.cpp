@@ -53,19 +53,6 @@ void limitSlope(int16_t *o, int32_t w, int32_t h, int32_t limit)
     }
 }
 
-// The same for values of either sign: their positive and negative parts apart.
-void limitSignedSlope(int16_t *o, int16_t *scratch, int32_t w, int32_t h, int32_t limit)
-{
-    const size_t n = static_cast<size_t>(w) * h;
-    for (size_t i = 0; i < n; ++i) {
-        scratch[i] = static_cast<int16_t>(std::max<int32_t>(0, -o[i]));
-        o[i] = std::max<int16_t>(0, o[i]);
-    }
-    limitSlope(o, w, h, limit);
-    limitSlope(scratch, w, h, limit);
-    for (size_t i = 0; i < n; ++i) o[i] = static_cast<int16_t>(o[i] - scratch[i]);
-}
-
 float smoothStep(float v, float from, float to)
 {
     const float t = std::clamp((v - from) / (to - from), 0.0f, 1.0f);
@@ -114,7 +101,6 @@ void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
     const size_t table = static_cast<size_t>(frameWidth / 2 + 1) * static_cast<size_t>(frameHeight / 2 + 1);
     for (int i = 0; i < 4; ++i) mTable[i].assign(table, 0);
     for (int i = 0; i < 3; ++i) mOffset[i].assign(plane, 0);
-    mScratch.assign(plane, 0);
     for (int i = 0; i < 4; ++i) mMean[i].assign(plane, 0);
     mLine.assign(static_cast<size_t>(std::max(frameWidth, frameHeight) / 2 + 1), 0);
     mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
@@ -324,10 +310,9 @@ void UnderEye::run(Image *face, const FaceGrid &grid, const FaceShape &shape, in
         if (!cheekOf(grid, eye, box, cheek)) continue;
         localMeans(grid, eye, box, radius, cheek[0]);
         buildOffsets(eye, box, cheek, level);
-        // Bilinear spreading keeps a grid pixel's slope over `step` frame pixels.
-        const int32_t limit = static_cast<int32_t>(kSteepest * 16.0f * g);
-        limitSlope(mOffset[0].data(), box.width(), box.height(), limit);
-        for (int i = 1; i < 3; ++i) limitSignedSlope(mOffset[i].data(), mScratch.data(), box.width(), box.height(), limit);
+        // Bilinear spreading keeps a grid pixel's slope over `step` frame pixels. The chroma's
+        // offsets, a few levels at most, are left as they are.
+        limitSlope(mOffset[0].data(), box.width(), box.height(), static_cast<int32_t>(kSteepest * 16.0f * g));
         applyLuma(face, grid.step(), box);
         applyChroma(face, grid.step(), box);
     }

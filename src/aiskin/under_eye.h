@@ -44,7 +44,6 @@ private:
 
     std::vector<uint32_t> mTable[4];   // summed areas of luma, both chroma bytes, weight
     std::vector<int16_t> mOffset[3];   // per grid pixel of the box: luma, chroma bytes (1/16)
-    std::vector<int16_t> mScratch;     // the negative part of a chroma offset
     std::vector<uint8_t> mMean[4];     // local means per grid pixel of the box, and whether any
     std::vector<uint16_t> mLine;       // one line of the second pass
     std::vector<int16_t> mRow;         // one frame row of offsets

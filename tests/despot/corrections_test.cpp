@@ -2,7 +2,10 @@
 // building the face mask from the landmarks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <cstdlib>
 
 #include "aiskin/face_corrections.h"
@@ -104,6 +107,50 @@ INSTANTIATE_TEST_SUITE_P(Spots, PlantedSpot,
                          ::testing::Values(SpotCase{70, 130, 1 / 300.f, 12, 3}, SpotCase{70, 130, 1 / 120.f, 10, 0},
                                            SpotCase{130, 135, 1 / 80.f, 25, 6}, SpotCase{100, 60, 1 / 50.f, 40, 8},
                                            SpotCase{100, 175, 1 / 60.f, 30, 5}, SpotCase{120, 60, 1 / 200.f, 20, 4}));
+
+// Many spots of every size and depth on textured skin (a grain of +-3 levels), beside each other
+// on the cheeks, the forehead and the chin: most go at level 100, and the grain around them is
+// not taken for spots.
+TEST_F(CorrectionsTest, MostOfManySpotsOnTexturedSkinGo)
+{
+    const SyntheticFace flat(3);
+    SyntheticFace face(3);
+    const float places[][2] = {{60, 120}, {70, 140}, {75, 125}, {125, 120}, {135, 140}, {130, 125}, {90, 60}, {110, 55},
+                               {100, 45}, {80, 70}, {120, 70}, {100, 180}, {92, 172}, {108, 172}, {140, 115}, {65, 110}};
+    struct Planted {
+        Pt centre;
+        float radius;
+    };
+    std::vector<Planted> planted;
+    for (size_t k = 0; k < std::size(places); ++k) {
+        // Radii from 1/300 to 1/50 of the face width, depths from 10 to 40, in a fixed spread.
+        const float share = static_cast<float>((k * 7) % 16) / 15.0f;
+        const Planted p{toFrame(places[k][0], places[k][1]), faceWidth() * (1 / 300.f + (1 / 50.f - 1 / 300.f) * share)};
+        const int depth = 10 + static_cast<int>((k * 11) % 31);
+        face.plantSpot(p.centre, p.radius, depth, depth / 5);
+        planted.push_back(p);
+    }
+    const SyntheticFace spotted = face;
+    correct(face, 100, 0);
+    int gone = 0;
+    for (const Planted &p : planted) {
+        gone += std::fabs(meanDepth(flat, face, p.centre, p.radius)) <= 0.1 * meanDepth(flat, spotted, p.centre, p.radius);
+    }
+    EXPECT_GE(gone, 12) << "of " << planted.size();
+    // Away from the spots the grain keeps its bytes.
+    long changed = 0, away = 0;
+    for (int y = 0; y < kFrameH; ++y) {
+        for (int x = 0; x < kFrameW; ++x) {
+            const bool near = std::any_of(planted.begin(), planted.end(), [&](const Planted &p) {
+                return std::hypot(x + 0.5f - p.centre.x, y + 0.5f - p.centre.y) <= 2 * p.radius + 16;
+            });
+            if (near) continue;
+            ++away;
+            changed += face.luma(x, y) != flat.luma(x, y);
+        }
+    }
+    EXPECT_EQ(changed, 0) << "of " << away;
+}
 
 // What lies on a feature is not skin: a dark dot on the lip line or a nostril, and lashes,
 // keep every byte even at level 100.

@@ -1,9 +1,10 @@
-// Spots are found on the face's grid (block means of 2 x 2 frame pixels for most faces) as
-// pixels that lie more than a threshold below the skin around them, where that skin is the
-// mean of the skin weight over a window of 7 x 7 cells (each cell about a third of the
-// largest spot). What covers too much of its window is not a spot but a shadow, a beard or
-// the hairline, and is left. Each spot is then widened and softened by two 3 x 3 passes and
-// its frame pixels are moved toward the skin around it, whose mean now leaves the spots out.
+// Spots are found on the face's grid (blocks of 2 x 2 frame pixels for most faces) as blocks
+// whose darkest pixel lies more than a threshold below the skin around them: the skin-weighted
+// mean of the blocks' darkest pixels over a window of 5 x 5 cells (each cell about a quarter of
+// the largest spot). A patch of such blocks longer than a spot is not one but a shadow's edge,
+// a wrinkle or the hairline, and is left. Each spot is then widened by two 3 x 3 maxima and
+// softened by a 3 x 3 mean, and its frame pixels are moved toward the skin around it, whose
+// mean now leaves the spots out.
 #include "aiskin/spot_removal.h"
 
 #include <algorithm>

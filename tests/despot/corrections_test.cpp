@@ -152,6 +152,28 @@ TEST_F(CorrectionsTest, MostOfManySpotsOnTexturedSkinGo)
     EXPECT_EQ(changed, 0) << "of " << away;
 }
 
+// A face turned a quarter: its spots on the cheek and the forehead go like an upright face's,
+// and the lashes, turned with it, stay.
+TEST_F(CorrectionsTest, SpotsOfATurnedFaceGo)
+{
+    SyntheticFace flat;
+    flat.turnQuarter();
+    SyntheticFace face;
+    face.turnQuarter();
+    const Pt cheek = SyntheticFace::turned(toFrame(70, 130)), forehead = SyntheticFace::turned(toFrame(100, 60));
+    const float r = faceWidth() / 80;
+    face.plantSpot(cheek, r, 25, 5);
+    face.plantSpot(forehead, r, 25, 5);
+    const Pt lid = SyntheticFace::turned(landmark(42));
+    face.drawLine(lid, Pt{lid.x + 9, lid.y}, 1.5f, 45);  // a lash, up from the turned lid
+    const SyntheticFace before = face;
+    correct(face, 100, 0);
+    for (Pt c : {cheek, forehead}) {
+        EXPECT_LE(std::fabs(meanDepth(flat, face, c, r)), 0.1 * meanDepth(flat, before, c, r)) << c.x << "," << c.y;
+    }
+    for (int x = int(lid.x) - 2; x <= int(lid.x) + 11; ++x) EXPECT_EQ(face.luma(x, int(lid.y)), before.luma(x, int(lid.y)));
+}
+
 // What lies on a feature is not skin: a dark dot on the lip line or a nostril, and lashes,
 // keep every byte even at level 100.
 TEST_F(CorrectionsTest, SpotsOnFeaturesAndLashesAreNeverTouched)

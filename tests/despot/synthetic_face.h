@@ -85,6 +85,26 @@ struct SyntheticFace {
         image.data[1] = pixels.data() + kFrameW * kFrameH;
     }
 
+    // The face turned a quarter about the frame's centre (landmarks and rectangle; the skin is
+    // flat, so the pixels stay): a point (x, y) goes to turned(x, y).
+    static Pt turned(Pt p) { return {kFrameW / 2.0f - (p.y - kFrameH / 2.0f), kFrameH / 2.0f + (p.x - kFrameW / 2.0f)}; }
+    void turnQuarter()
+    {
+        int minX = kFrameW, minY = kFrameH, maxX = 0, maxY = 0;
+        for (size_t i = 0; i < points.size(); i += 2) {
+            const Pt t = turned({static_cast<float>(points[i]), static_cast<float>(points[i + 1])});
+            points[i] = static_cast<int32_t>(std::lround(t.x));
+            points[i + 1] = static_cast<int32_t>(std::lround(t.y));
+            minX = std::min(minX, points[i]);
+            maxX = std::max(maxX, points[i]);
+            minY = std::min(minY, points[i + 1]);
+            maxY = std::max(maxY, points[i + 1]);
+        }
+        rect = FaceRect{minX, minY, maxX, maxY};
+        roll = 90;
+        pose[0] = 90;
+    }
+
     uint8_t &luma(int x, int y) { return pixels[y * kFrameW + x]; }
     uint8_t luma(int x, int y) const { return pixels[y * kFrameW + x]; }
     uint8_t &v(int x, int y) { return pixels[kFrameW * kFrameH + (y / 2) * kFrameW + (x / 2) * 2]; }

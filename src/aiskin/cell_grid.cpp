@@ -34,6 +34,7 @@ void CellGrid::reserve(int32_t gridWidth, int32_t gridHeight)
     mLine.assign(static_cast<size_t>(gridWidth / 2 + 1) * static_cast<size_t>(gridHeight / 2 + 1), 0);
     mBlend.assign(static_cast<size_t>(gridWidth) + 2, 0);
     mProducts.assign(static_cast<size_t>(gridWidth) + 2, 0);
+    mWeights.assign(2 * kLargestCellSize, 0);
 }
 
 void CellGrid::configure(int32_t width, int32_t height, int32_t cell)
@@ -103,9 +104,15 @@ void CellGrid::spreadRow(const uint8_t *cells, int32_t scale, int32_t y, int32_t
     const uint8_t *a = cells + static_cast<ptrdiff_t>(top) * mAcross;
     const uint8_t *b = cells + static_cast<ptrdiff_t>(bottom) * mAcross;
     uint16_t *blend = mBlend.data();
-    for (int32_t i = 0; i < mAcross; ++i) {
+    // Only the cells that the columns [x0, x1) reach.
+    const int32_t i0 = std::clamp(CellStep(x0, size).index, 0, mAcross - 1);
+    const int32_t i1 = std::clamp(CellStep(std::max(x0, x1 - 1), size).index + 1, 0, mAcross - 1);
+    for (int32_t i = i0; i <= i1; ++i) {
         blend[i] = static_cast<uint16_t>(a[i] * (256 - wy) + b[i] * wy);
     }
+    // The weights of the positions within a cell, worked out once for the row.
+    uint16_t *weights = mWeights.data();
+    for (int32_t r = 0; r < 2 * size; ++r) weights[r] = static_cast<uint16_t>(r * 256 / (2 * size));
     CellStep h(x0, size);
     for (int32_t x = x0; x < x1; ++x, h.next()) {
         uint32_t value;
@@ -114,7 +121,7 @@ void CellGrid::spreadRow(const uint8_t *cells, int32_t scale, int32_t y, int32_t
         } else if (h.index >= mAcross - 1) {
             value = blend[mAcross - 1] * 256u;
         } else {
-            const uint32_t wx = static_cast<uint32_t>(h.weight());
+            const uint32_t wx = weights[h.rest];
             value = blend[h.index] * (256u - wx) + blend[h.index + 1] * wx;
         }
         out[x - x0] = static_cast<uint8_t>((value + 32768u) >> 16);

@@ -7,6 +7,10 @@
 
 namespace zelto {
 
+// Cells and scales are such that a cell covers at most this many pixels of the finest
+// picture a row is spread to (16-pixel cells of a grid of 8 x 8 blocks).
+constexpr int32_t kLargestCellSize = 128;
+
 class CellGrid {
 public:
     // Room for any cells over a grid of up to gridWidth x gridHeight pixels (box sums: cells of
@@ -25,7 +29,8 @@ public:
     // out[c] = sum of in over the cells within radius cells of c (fewer at the border).
     void boxSums(const uint32_t *in, int32_t radius, uint32_t *out);
     // Row y of a picture whose pixels are `scale` times finer than the grid's, columns
-    // [x0, x1): the per-cell values interpolated bilinearly between cell centres.
+    // [x0, x1): the per-cell values interpolated bilinearly between cell centres. A cell may
+    // cover at most kLargestCellSize pixels of that picture.
     void spreadRow(const uint8_t *cells, int32_t scale, int32_t y, int32_t x0, int32_t x1, uint8_t *out);
 
 private:
@@ -33,6 +38,7 @@ private:
     std::vector<uint32_t> mLine;
     std::vector<uint16_t> mBlend;
     mutable std::vector<uint16_t> mProducts;  // one row of value x weight
+    std::vector<uint16_t> mWeights;           // the weights within a cell, per spread row
 };
 
 }  // namespace zelto

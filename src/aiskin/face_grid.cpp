@@ -20,8 +20,8 @@ constexpr float kFeatureFade = 0.03f;
 
 int32_t gridStepFor(float faceWidth)
 {
-    if (faceWidth < 1200.0f) return 2;
-    if (faceWidth < 2400.0f) return 4;
+    if (faceWidth < 400.0f) return 2;
+    if (faceWidth < 1600.0f) return 4;
     return 8;
 }
 
@@ -70,6 +70,19 @@ void FaceGrid::buildChroma(const Image &face)
             for (int32_t x = 0; x < mWidth; ++x) {
                 c0[x] = row[2 * x];
                 c1[x] = row[2 * x + 1];
+            }
+        }
+        return;
+    }
+    if (f == 2) {
+        for (int32_t y = 0; y < mHeight; ++y) {
+            const uint8_t *a = face.data[1] + static_cast<ptrdiff_t>(2 * y) * face.stride[1];
+            const uint8_t *b = a + face.stride[1];
+            uint8_t *c0 = mChroma0.data() + static_cast<ptrdiff_t>(y) * mWidth;
+            uint8_t *c1 = mChroma1.data() + static_cast<ptrdiff_t>(y) * mWidth;
+            for (int32_t x = 0; x < mWidth; ++x) {
+                c0[x] = static_cast<uint8_t>((a[4 * x] + a[4 * x + 2] + b[4 * x] + b[4 * x + 2] + 2) >> 2);
+                c1[x] = static_cast<uint8_t>((a[4 * x + 1] + a[4 * x + 3] + b[4 * x + 1] + b[4 * x + 3] + 2) >> 2);
             }
         }
         return;

@@ -241,6 +241,27 @@ void SpotRemoval::scaleAmount(int32_t count, int32_t amount)
     }
 }
 
+// The runs of grid columns in [from, to) where either grid row's fill reaches, with runs
+// fewer than three columns apart joined (their frame columns, a grid pixel wider on either
+// side, would overlap and be filled twice); fn(first, end) for each.
+template <typename Fn>
+void SpotRemoval::forEachRun(int32_t g, int32_t g1, int32_t from, int32_t to, Fn fn) const
+{
+    const int32_t w = mPixels.cellsAcross();
+    const uint8_t *a = mSpread.data() + static_cast<ptrdiff_t>(g) * w, *b = mSpread.data() + static_cast<ptrdiff_t>(g1) * w;
+    int32_t first = -1, end = -1;
+    for (int32_t c = from; c < to; ++c) {
+        if (a[c] == 0 && b[c] == 0) continue;
+        if (first >= 0 && c - end >= 3) {
+            fn(first, end);
+            first = -1;
+        }
+        if (first < 0) first = c;
+        end = c + 1;
+    }
+    if (first >= 0) fn(first, end);
+}
+
 // Frame rows: the grid rows around each hold the columns to fill; amount and target are
 // spread from the grid and the cells.
 void SpotRemoval::fillLuma(Image *face, int32_t step, int32_t amount)
@@ -250,13 +271,14 @@ void SpotRemoval::fillLuma(Image *face, int32_t step, int32_t amount)
         const int32_t g = std::clamp((2 * y + 1 - step) / (2 * step), 0, gh - 1);
         const int32_t g1 = std::min(gh - 1, g + 1);
         const int32_t from = std::min(mSpanFrom[g], mSpanFrom[g1]), to = std::max(mSpanTo[g], mSpanTo[g1]);
-        if (from >= to) continue;
-        const int32_t x0 = std::max(0, (from - 1) * step), x1 = std::min(face->width, (to + 1) * step);
-        mPixels.spreadRow(mSpread.data(), step, y, x0, x1, mAmount.data());
-        scaleAmount(x1 - x0, amount);
-        mCells.spreadRow(mFill[0].data(), step, y, x0, x1, mTarget.data());
-        fillTowardRow(mTarget.data(), mAmount.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + x0,
-                      x1 - x0);
+        uint8_t *row = face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0];
+        forEachRun(g, g1, from, to, [&](int32_t first, int32_t end) {
+            const int32_t x0 = std::max(0, (first - 1) * step), x1 = std::min(face->width, (end + 1) * step);
+            mPixels.spreadRow(mSpread.data(), step, y, x0, x1, mAmount.data());
+            scaleAmount(x1 - x0, amount);
+            mCells.spreadRow(mFill[0].data(), step, y, x0, x1, mTarget.data());
+            fillTowardRow(mTarget.data(), mAmount.data(), row + x0, x1 - x0);
+        });
     }
 }
 
@@ -270,20 +292,21 @@ void SpotRemoval::fillChroma(Image *face, int32_t step, int32_t amount)
         const int32_t g = std::clamp((2 * j + 1 - half) / (2 * half), 0, gh - 1);
         const int32_t g1 = std::min(gh - 1, g + 1);
         const int32_t from = std::min(mSpanFrom[g], mSpanFrom[g1]), to = std::max(mSpanTo[g], mSpanTo[g1]);
-        if (from >= to) continue;
-        const int32_t x0 = std::max(0, (from - 1) * half), x1 = std::min(pairs, (to + 1) * half);
-        const int32_t n = x1 - x0;
-        mPixels.spreadRow(mSpread.data(), half, j, x0, x1, a);
-        mCells.spreadRow(mFill[1].data(), half, j, x0, x1, c0);
-        mCells.spreadRow(mFill[2].data(), half, j, x0, x1, c1);
-        for (int32_t i = 0; i < n; ++i) {
-            mTarget[2 * i] = c0[i];
-            mTarget[2 * i + 1] = c1[i];
-            mAmount[2 * i] = mAmount[2 * i + 1] = a[i];
-        }
-        scaleAmount(2 * n, amount);
-        fillTowardRow(mTarget.data(), mAmount.data(),
-                      face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * x0, 2 * n);
+        uint8_t *row = face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1];
+        forEachRun(g, g1, from, to, [&](int32_t first, int32_t end) {
+            const int32_t x0 = std::max(0, (first - 1) * half), x1 = std::min(pairs, (end + 1) * half);
+            const int32_t n = x1 - x0;
+            mPixels.spreadRow(mSpread.data(), half, j, x0, x1, a);
+            mCells.spreadRow(mFill[1].data(), half, j, x0, x1, c0);
+            mCells.spreadRow(mFill[2].data(), half, j, x0, x1, c1);
+            for (int32_t i = 0; i < n; ++i) {
+                mTarget[2 * i] = c0[i];
+                mTarget[2 * i + 1] = c1[i];
+                mAmount[2 * i] = mAmount[2 * i + 1] = a[i];
+            }
+            scaleAmount(2 * n, amount);
+            fillTowardRow(mTarget.data(), mAmount.data(), row + 2 * x0, 2 * n);
+        });
     }
 }
 

@@ -32,6 +32,8 @@ private:
     void keepSmall(const FaceGrid &grid, float largest);
     void fillSums(const FaceGrid &grid);
     void spread(const FaceGrid &grid);
+    template <typename Fn>
+    void forEachRun(int32_t g, int32_t g1, int32_t from, int32_t to, Fn fn) const;
     void fillLuma(Image *face, int32_t step, int32_t amount);
     void fillChroma(Image *face, int32_t step, int32_t amount);
     void scaleAmount(int32_t count, int32_t amount);

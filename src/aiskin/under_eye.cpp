@@ -105,6 +105,8 @@ void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
     mLine.assign(static_cast<size_t>(std::max(frameWidth, frameHeight) / 2 + 1), 0);
     mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
     mTaps.assign(static_cast<size_t>(frameWidth) + 16, Tap{});
+    mFrom.assign(static_cast<size_t>(frameHeight / 2) + 1, 0);
+    mTo.assign(static_cast<size_t>(frameHeight / 2) + 1, 0);
 }
 
 // Box means of the pixels below the lid over the box, each clipped to the grid.
@@ -251,34 +253,69 @@ int16_t rounded(int32_t fixed) { return static_cast<int16_t>((fixed + 32768) >> 
 
 }  // namespace
 
+// Per row of the box: the columns [mFrom, mTo) where any of the planes' offsets is not 0.
+void UnderEye::offsetSpans(const Box &box, int32_t firstPlane, int32_t endPlane)
+{
+    for (int32_t y = 0; y < box.height(); ++y) {
+        mFrom[y] = box.width();
+        mTo[y] = 0;
+        for (int32_t i = firstPlane; i < endPlane; ++i) {
+            const int16_t *row = mOffset[i].data() + static_cast<ptrdiff_t>(y) * box.width();
+            for (int32_t x = 0; x < box.width(); ++x) {
+                if (row[x] == 0) continue;
+                mFrom[y] = std::min(mFrom[y], x);
+                mTo[y] = std::max(mTo[y], x + 1);
+            }
+        }
+    }
+}
+
+// The frame columns [*x0, *x1) that the box rows around `ty` reach, `scale` frame pixels per
+// grid pixel, starting at frame column `origin`; false when none.
+bool UnderEye::rowReach(Tap ty, int32_t bh, int32_t scale, int32_t origin, int32_t limit, int32_t *x0, int32_t *x1) const
+{
+    const int32_t a = std::clamp(ty.first, 0, bh - 1), b = std::clamp(ty.first + 1, 0, bh - 1);
+    const int32_t from = std::min(mFrom[a], mFrom[b]), to = std::max(mTo[a], mTo[b]);
+    if (from >= to || ty.first + 1 < 0 || ty.first >= bh) return false;
+    *x0 = std::max(origin, origin + (from - 1) * scale);
+    *x1 = std::min(limit, origin + (to + 1) * scale);
+    return *x0 < *x1;
+}
+
 void UnderEye::applyLuma(Image *face, int32_t step, const Box &box)
 {
+    offsetSpans(box, 0, 1);
     const int32_t x0 = box.x0 * step, x1 = std::min(face->width, box.x1 * step);
     const int32_t y0 = box.y0 * step, y1 = std::min(face->height, box.y1 * step);
     for (int32_t x = x0; x < x1; ++x) mTaps[x - x0] = tapAt(x, step, false, box.x0);
     for (int32_t y = y0; y < y1; ++y) {
         const Tap ty = tapAt(y, step, false, box.y0);
-        for (int32_t x = x0; x < x1; ++x) {
-            mRow[x - x0] = rounded(blend(mOffset[0].data(), box.width(), box.height(), mTaps[x - x0], ty));
+        int32_t from, to;
+        if (!rowReach(ty, box.height(), step, x0, x1, &from, &to)) continue;
+        for (int32_t x = from; x < to; ++x) {
+            mRow[x - from] = rounded(blend(mOffset[0].data(), box.width(), box.height(), mTaps[x - x0], ty));
         }
-        addOffsetRow(mRow.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + x0, x1 - x0);
+        addOffsetRow(mRow.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + from, to - from);
     }
 }
 
 void UnderEye::applyChroma(Image *face, int32_t step, const Box &box)
 {
+    offsetSpans(box, 1, 3);
     const int32_t x0 = box.x0 * step / 2, x1 = std::min(face->width / 2, box.x1 * step / 2);
     const int32_t y0 = box.y0 * step / 2, y1 = std::min(face->height / 2, box.y1 * step / 2);
     for (int32_t x = x0; x < x1; ++x) mTaps[x - x0] = tapAt(x, step, true, box.x0);
     for (int32_t j = y0; j < y1; ++j) {
         const Tap ty = tapAt(j, step, true, box.y0);
-        for (int32_t x = x0; x < x1; ++x) {
+        int32_t from, to;
+        if (!rowReach(ty, box.height(), step / 2, x0, x1, &from, &to)) continue;
+        for (int32_t x = from; x < to; ++x) {
             const Tap tx = mTaps[x - x0];
             for (int i = 0; i < 2; ++i) {
-                mRow[2 * (x - x0) + i] = rounded(blend(mOffset[1 + i].data(), box.width(), box.height(), tx, ty));
+                mRow[2 * (x - from) + i] = rounded(blend(mOffset[1 + i].data(), box.width(), box.height(), tx, ty));
             }
         }
-        addOffsetRow(mRow.data(), face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * x0, 2 * (x1 - x0));
+        addOffsetRow(mRow.data(), face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * from, 2 * (to - from));
     }
 }
 

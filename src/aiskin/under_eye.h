@@ -39,6 +39,8 @@ private:
     void buildOffsets(const Frame &eye, const Box &box, const float cheek[3], int32_t level);
     void localMeans(const FaceGrid &grid, const Frame &eye, const Box &box, int32_t radius, float cheek);
     void smoothMeans(const Box &box, int32_t radius);
+    void offsetSpans(const Box &box, int32_t firstPlane, int32_t endPlane);
+    bool rowReach(Tap ty, int32_t bh, int32_t scale, int32_t origin, int32_t limit, int32_t *x0, int32_t *x1) const;
     void applyLuma(Image *face, int32_t step, const Box &box);
     void applyChroma(Image *face, int32_t step, const Box &box);
 
@@ -48,6 +50,7 @@ private:
     std::vector<uint16_t> mLine;       // one line of the second pass
     std::vector<int16_t> mRow;         // one frame row of offsets
     std::vector<Tap> mTaps;            // the columns of a frame row
+    std::vector<int32_t> mFrom, mTo;   // per box row: the columns with offsets
 };
 
 }  // namespace zelto

@@ -73,9 +73,9 @@ void FaceCorrections::process(Image *frame, const FaceRoi &roi, MaskSource *mask
         }
         const FaceRect r = skinBox(points, region);
         const int32_t left = r.left, top = r.top, w = r.right - r.left, h = r.bottom - r.top;
-        FaceShape shape;
+        FaceLayout shape;
         if (w < 8 || h < 8 || left < 0 || top < 0 || left + w > frame->width || top + h > frame->height ||
-            !faceShapeOf(points, left, top, &shape)) {
+            !faceLayoutOf(points, left, top, &shape)) {
             continue;
         }
         Image face = *frame;

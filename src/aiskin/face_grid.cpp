@@ -105,7 +105,7 @@ void FaceGrid::buildChroma(const Image &face)
     }
 }
 
-void FaceGrid::cutFeatures(const FaceShape &shape)
+void FaceGrid::cutFeatures(const FaceLayout &shape)
 {
     const float g = static_cast<float>(mStep);
     const float fade = kFeatureFade * shape.width;
@@ -135,7 +135,7 @@ void FaceGrid::cutFeatures(const FaceShape &shape)
 }
 
 bool FaceGrid::build(const Image &face, int32_t step, MaskSource *masks, int32_t faceIndex, int32_t left,
-                     int32_t top, const FaceShape &shape)
+                     int32_t top, const FaceLayout &shape)
 {
     mStep = step;
     mWidth = face.width / step;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "aiskin/face_shape.h"
+#include "aiskin/face_layout.h"
 #include "core/mask_source.h"
 #include "zelto_glimra.h"
 
@@ -23,7 +23,7 @@ public:
     // Fills the grid from `face` (a W x H view of the frame at (left, top), both even) and the
     // mask source's face mask. False when the mask cannot be had.
     bool build(const Image &face, int32_t step, MaskSource *masks, int32_t faceIndex, int32_t left, int32_t top,
-               const FaceShape &shape);
+               const FaceLayout &shape);
 
     int32_t step() const { return mStep; }
     int32_t width() const { return mWidth; }
@@ -37,7 +37,7 @@ public:
 private:
     void buildLuma(const Image &face);
     void buildChroma(const Image &face);
-    void cutFeatures(const FaceShape &shape);
+    void cutFeatures(const FaceLayout &shape);
 
     int32_t mStep = 2, mWidth = 0, mHeight = 0;
     std::vector<uint8_t> mLuma, mDarkest, mChroma0, mChroma1, mSkin, mHalf;

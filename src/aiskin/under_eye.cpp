@@ -66,7 +66,7 @@ struct UnderEye::Frame {
     float half, fade, lid, inFrom, inTo, core, outTo, cheekTo;
     float step;
 
-    Frame(const EyeShape &eye, const FaceShape &shape, int32_t gridStep)
+    Frame(const EyeShape &eye, const FaceLayout &shape, int32_t gridStep)
         : centre(eye.centre), across(shape.across), down(shape.down), step(static_cast<float>(gridStep))
     {
         const float third = (eye.noseDown - eye.lidDown) / 3.0f;
@@ -319,7 +319,7 @@ void UnderEye::applyChroma(Image *face, int32_t step, const Box &box)
     }
 }
 
-void UnderEye::run(Image *face, const FaceGrid &grid, const FaceShape &shape, int32_t level)
+void UnderEye::run(Image *face, const FaceGrid &grid, const FaceLayout &shape, int32_t level)
 {
     for (const EyeShape &e : shape.eyes) {
         const Frame eye(e, shape, grid.step());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "aiskin/face_grid.h"
-#include "aiskin/face_shape.h"
+#include "aiskin/face_layout.h"
 #include "zelto_glimra.h"
 
 namespace zelto {
@@ -25,7 +25,7 @@ public:
     void reserve(int32_t frameWidth, int32_t frameHeight);
     // Lightens under both eyes of `face` (the view of the frame that `grid` was built from);
     // level 1 to 100.
-    void run(Image *face, const FaceGrid &grid, const FaceShape &shape, int32_t level);
+    void run(Image *face, const FaceGrid &grid, const FaceLayout &shape, int32_t level);
 
 private:
     struct Box {

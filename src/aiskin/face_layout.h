@@ -26,7 +26,7 @@ struct EyeShape {
     float noseDown = 0; // the nose tip, measured down from the centre
 };
 
-struct FaceShape {
+struct FaceLayout {
     float width = 0;   // jaw end to jaw end
     Point2 across;     // unit vector from the left eye to the right eye (as seen in the picture)
     Point2 down;       // unit vector perpendicular to it, toward the mouth
@@ -35,8 +35,8 @@ struct FaceShape {
     EyeShape eyes[2];
 };
 
-// The shape of a face whose landmarks are given in frame pixels, in the coordinates of a region
+// The layout of a face whose landmarks are given in frame pixels, in the coordinates of a region
 // whose top-left pixel is (left, top). False when the landmarks make no usable face.
-bool faceShapeOf(const FacePoints &points, int32_t left, int32_t top, FaceShape *shape);
+bool faceLayoutOf(const FacePoints &points, int32_t left, int32_t top, FaceLayout *shape);
 
 }  // namespace zelto

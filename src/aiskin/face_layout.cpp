@@ -1,4 +1,4 @@
-#include "aiskin/face_shape.h"
+#include "aiskin/face_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +15,17 @@ struct Range {
 };
 constexpr Range kLeftLowerLid{46, 50}, kRightLowerLid{58, 62};
 // Left eye, right eye, left brow, right brow, lips, nostrils (the wings and their feet).
-constexpr Range kFeatureRanges[FaceShape::kFeatures] = {{39, 50}, {51, 62}, {19, 28}, {29, 38}, {75, 94}, {66, 71}};
+constexpr Range kFeatureRanges[FaceLayout::kFeatures] = {{39, 50}, {51, 62}, {19, 28}, {29, 38}, {75, 94}, {66, 71}};
 // How much each feature's ellipse grows beyond its points: a fraction of its own half extents
 // plus a fraction of the face width (eyes: room for the lashes).
-constexpr float kFeatureGrowth[FaceShape::kFeatures] = {0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.3f};
-constexpr float kFeaturePad[FaceShape::kFeatures] = {0.035f, 0.035f, 0.02f, 0.02f, 0.02f, 0.02f};
+constexpr float kFeatureGrowth[FaceLayout::kFeatures] = {0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.3f};
+constexpr float kFeaturePad[FaceLayout::kFeatures] = {0.035f, 0.035f, 0.02f, 0.02f, 0.02f, 0.02f};
 
 float dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
 
 Point2 minus(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 
-FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceShape &shape, float growth, float padShare)
+FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceLayout &shape, float growth, float padShare)
 {
     float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
     for (int32_t i = range.first; i <= range.last; ++i) {
@@ -44,7 +44,7 @@ FeatureEllipse ellipseOf(const Point2 *p, Range range, const FaceShape &shape, f
     return e;
 }
 
-EyeShape eyeOf(const Point2 *p, int32_t cornerA, int32_t cornerB, Range lid, const FaceShape &shape)
+EyeShape eyeOf(const Point2 *p, int32_t cornerA, int32_t cornerB, Range lid, const FaceLayout &shape)
 {
     EyeShape eye;
     eye.centre = {(p[cornerA].x + p[cornerB].x) / 2, (p[cornerA].y + p[cornerB].y) / 2};
@@ -60,7 +60,7 @@ EyeShape eyeOf(const Point2 *p, int32_t cornerA, int32_t cornerB, Range lid, con
 
 }  // namespace
 
-bool faceShapeOf(const FacePoints &points, int32_t left, int32_t top, FaceShape *shape)
+bool faceLayoutOf(const FacePoints &points, int32_t left, int32_t top, FaceLayout *shape)
 {
     Point2 p[kFacePointCount];
     for (int32_t i = 0; i < kFacePointCount; ++i) {
@@ -81,7 +81,7 @@ bool faceShapeOf(const FacePoints &points, int32_t left, int32_t top, FaceShape 
     if (dot(toNose, shape->down) < 0) {
         shape->down = {-shape->down.x, -shape->down.y};
     }
-    for (int f = 0; f < FaceShape::kFeatures; ++f) {
+    for (int f = 0; f < FaceLayout::kFeatures; ++f) {
         shape->features[f] = ellipseOf(p, kFeatureRanges[f], *shape, kFeatureGrowth[f], kFeaturePad[f]);
     }
     shape->eyes[0] = eyeOf(p, kLeftEyeOuter, kLeftEyeInner, kLeftLowerLid, *shape);

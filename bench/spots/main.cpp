@@ -148,7 +148,7 @@ quality::Portrait enlarged(const quality::Portrait &p, float faceWidth, float fa
     const int x = std::clamp(cvRound(centre.x) - w / 2, 0, big.cols - w) & ~1;
     const int y = std::clamp(cvRound(centre.y) - h / 2, 0, big.rows - h) & ~1;
     quality::Portrait out{p.name + "_600", p.source + cv::format(", enlarged %.2fx and cut to %dx%d", f, w, h),
-                          big(cv::Rect(x, y, w, h)).clone(), p.landmarks};
+                          big(cv::Rect(x, y, w, h)).clone(), p.landmarks, {}};
     for (cv::Point2f &q : out.landmarks) q = q * static_cast<float>(f) - cv::Point2f(static_cast<float>(x), static_cast<float>(y));
     return out;
 }

@@ -94,22 +94,6 @@ inline uint8x16_t highBytes(uint16x8_t lo, uint16x8_t hi)
     return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 }
 
-struct Split8 {
-    uint16x8_t base, stepHigh, stepLow;
-};
-
-inline Split8 split8(uint16x8_t h0, uint16x8_t h1)
-{
-    // D = h1 - h0 wraps to 16 bits; its low byte is D mod 256, and its high byte is
-    // floor(D / 256) mod 256, completed to 16 bits by the sign (h0 > h1: high byte 0xFF).
-    const uint16x8_t d = vsubq_u16(h1, h0);
-    Split8 s;
-    s.base = vaddq_u16(h0, vdupq_n_u16(128));
-    s.stepLow = vandq_u16(d, vdupq_n_u16(0xFF));
-    s.stepHigh = vsraq_n_u16(vandq_u16(vcgtq_u16(h0, h1), vdupq_n_u16(0xFF00)), d, 8);
-    return s;
-}
-
 inline uint16x8_t blend8(uint16x8_t h0, uint16x8_t h1, uint16x8_t wy)
 {
     const Split8 s = split8(h0, h1);

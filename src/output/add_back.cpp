@@ -23,8 +23,19 @@ inline uint8x16_t addBackWeighted16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2, 
 {
     const uint8x16_t k = vrshrq_n_u8(weight, 4);
     const uint8x16_t m = vabdq_u8(s, u1);
+#if defined(__aarch64__)
     const uint8x16_t d = vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4),
                                      vrshrn_n_u16(vmull_high_u8(m, k), 4));
+#else
+    // SIMDe makes 8-byte halves from scalars: widen by zips with zero, narrow by one unzip.
+    const uint8x16_t zero = vdupq_n_u8(0);
+    auto product = [&](uint8x16_t a, uint8x16_t b) {
+        return vrshrq_n_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)), 4);
+    };
+    const uint16x8_t lo = product(vzip1q_u8(m, zero), vzip1q_u8(k, zero));
+    const uint16x8_t hi = product(vzip2q_u8(m, zero), vzip2q_u8(k, zero));
+    const uint8x16_t d = vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+#endif
     return vbslq_u8(vcltq_u8(s, u1), vqsubq_u8(u2, d), vqaddq_u8(u2, d));
 }
 
@@ -69,9 +80,18 @@ inline uint8x16_t nextRow(Running16 &r, int16x8_t taps)
     const uint16x8_t step = vdupq_laneq_u16(vreinterpretq_u16_s16(taps), 2 * U);
     r.t[0] = vmlaq_u16(r.t[0], r.stepHigh[0], step);
     r.t[1] = vmlaq_u16(r.t[1], r.stepHigh[1], step);
+#if defined(__aarch64__)
     const uint16x8_t lo = vreinterpretq_u16_s16(vqdmulhq_laneq_s16(r.stepLow[0], taps, 2 * U + 1));
     const uint16x8_t hi = vreinterpretq_u16_s16(vqdmulhq_laneq_s16(r.stepLow[1], taps, 2 * U + 1));
     return vcombine_u8(vaddhn_u16(r.t[0], lo), vaddhn_u16(r.t[1], hi));
+#else
+    // SIMDe builds the doubling multiply from 32-bit products and 8-byte halves from scalars:
+    // a 16-bit product and a shift give the same values, one unzip the high bytes.
+    const uint16x8_t wy = vshrq_n_u16(vdupq_laneq_u16(vreinterpretq_u16_s16(taps), 2 * U + 1), 7);
+    const uint16x8_t lo = vshrq_n_u16(vmulq_u16(vreinterpretq_u16_s16(r.stepLow[0]), wy), 8);
+    const uint16x8_t hi = vshrq_n_u16(vmulq_u16(vreinterpretq_u16_s16(r.stepLow[1]), wy), 8);
+    return vuzp2q_u8(vreinterpretq_u8_u16(vaddq_u16(r.t[0], lo)), vreinterpretq_u8_u16(vaddq_u16(r.t[1], hi)));
+#endif
 }
 
 template <bool Weighted>

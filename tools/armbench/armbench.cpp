@@ -226,6 +226,8 @@ const std::map<std::string, Maker> &cases()
         {"applyLut3d_256", [] { return lutCase(256); }},
         {"finish_1080p", [] { return finishCase(1920, 1080, false); }},
         {"finish_1080p_weight", [] { return finishCase(1920, 1080, true); }},
+        {"finish_3840x2160", [] { return finishCase(3840, 2160, false); }},
+        {"finish_3840x2160_weight", [] { return finishCase(3840, 2160, true); }},
         {"finish_4000x3000", [] { return finishCase(4000, 3000, false); }},
         {"finish_4000x3000_weight", [] { return finishCase(4000, 3000, true); }},
         {"finish_1080p_one_thread", [] { return finishCase(1920, 1080, false, true, false); }},

@@ -4,6 +4,7 @@
 
 #include "image/neon.h"
 #include "image/split_blend.h"
+#include "output/change_marks.h"
 
 namespace zelto {
 namespace {
@@ -94,6 +95,33 @@ inline uint8x16_t nextRow(Running16 &r, int16x8_t taps)
 #endif
 }
 
+// The rows of a band over 16 columns from x.
+template <bool Weighted>
+void bandColumns(Running16 &r1, Running16 &r2, Running16 &rw, const BandRows &rows, int32_t x)
+{
+    const uint8_t *s = rows.s + x;
+    uint8_t *out = rows.out + x;
+    const int16_t *taps = rows.taps;
+    for (int32_t r = 0; r < rows.count; ++r) {
+        const int16x8_t t = vld1q_s16(taps);
+        const uint8x16_t a = nextRow<0>(r1, t), b = nextRow<1>(r2, t), vs = vld1q_u8(s);
+        vst1q_u8(out, Weighted ? addBackWeighted16(vs, a, b, nextRow<2>(rw, t)) : addBack16(vs, a, b));
+        s += rows.sStride;
+        out += rows.outStride;
+        taps += kBandTaps;
+    }
+}
+
+// Whether every upscaled weight of 16 columns from x keeps the whole detail (k = 16), where
+// the weighted add-back is the unweighted one: each is a blend of the two interpolated rows,
+// so it is at least their smaller value, and 256 kWholeDetailWeight there is enough.
+bool wholeDetail16(const RowUpscale &weight, int32_t x)
+{
+    const uint16x8_t low = vminq_u16(vminq_u16(vld1q_u16(weight.top() + x), vld1q_u16(weight.top() + x + 8)),
+                                     vminq_u16(vld1q_u16(weight.bottom() + x), vld1q_u16(weight.bottom() + x + 8)));
+    return vminvq_u16(low) >= 256 * kWholeDetailWeight;
+}
+
 template <bool Weighted>
 int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight,
                           const BandRows &rowsRecord, int32_t from, int32_t to)
@@ -101,21 +129,13 @@ int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowU
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
     int32_t x = from;
     for (; x + 16 <= to; x += 16) {
-        Running16 r1 = loadRunning(u1, x), r2 = loadRunning(u2, x), rw = r1;
-        if (Weighted) {
-            rw = loadRunning(*weight, x);
+        Running16 r1 = loadRunning(u1, x), r2 = loadRunning(u2, x);
+        if (!Weighted || wholeDetail16(*weight, x)) {
+            bandColumns<false>(r1, r2, r1, rows, x);
+            continue;
         }
-        const uint8_t *s = rows.s + x;
-        uint8_t *out = rows.out + x;
-        const int16_t *taps = rows.taps;
-        for (int32_t r = 0; r < rows.count; ++r) {
-            const int16x8_t t = vld1q_s16(taps);
-            const uint8x16_t a = nextRow<0>(r1, t), b = nextRow<1>(r2, t), vs = vld1q_u8(s);
-            vst1q_u8(out, Weighted ? addBackWeighted16(vs, a, b, nextRow<2>(rw, t)) : addBack16(vs, a, b));
-            s += rows.sStride;
-            out += rows.outStride;
-            taps += kBandTaps;
-        }
+        Running16 rw = loadRunning(*weight, x);
+        bandColumns<true>(r1, r2, rw, rows, x);
     }
     return x;
 }

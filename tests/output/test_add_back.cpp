@@ -130,6 +130,7 @@ struct BandCase {
     int32_t smallWidth, smallRows, width, rows;
     bool chroma, weighted, inPlace;
     int32_t from, to;  // columns of the output rows
+    int weightLow = 0;  // weights from this to 255
 };
 
 // Each row of a band upscaled by the whole-picture resize (resizeGrey, or the chroma plane of
@@ -144,6 +145,7 @@ TEST(AddBackBand, EveryBandMatchesTheWholePictureUpscaleAndTheReference)
         {48, 32, 362, 202, false, true, false, 32, 341},     // partial rows, a scalar tail
         {48, 32, 362, 101, true, false, false, 16, 362},
         {16, 16, 30, 20, false, true, true, 0, 30},          // fewer than 8 rows per pair
+        {240, 144, 1920, 1080, false, true, false, 0, 1920, 244},  // columns that keep the whole detail
     };
     std::mt19937 rng(11);
     for (const BandCase &c : cases) {
@@ -158,6 +160,10 @@ TEST(AddBackBand, EveryBandMatchesTheWholePictureUpscaleAndTheReference)
         for (GuardedImage *image : {&before, &after, &weight}) {
             image->plane0.fillRandom(rng);
             image->plane1.fillRandom(rng);
+        }
+        for (size_t i = 0; i < weight.plane0.size(); ++i) {
+            uint8_t &w = weight.plane0.data()[i];
+            w = static_cast<uint8_t>(c.weightLow + w % (256 - c.weightLow));
         }
         const int plane = c.chroma ? 1 : 0;
         auto upscaled = [&](GuardedImage &small, bool chroma) {

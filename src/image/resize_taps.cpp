@@ -49,8 +49,8 @@ void findTableGroups(ColumnTaps &taps, int rowBytes)
         }
         taps.groupBase[g] = static_cast<uint16_t>(base);
         for (int k = 0; k < 8; ++k) {
-            taps.tableIndex[16 * g + 2 * k] = static_cast<uint8_t>(taps.x0[8 * g + k] - base);
-            taps.tableIndex[16 * g + 2 * k + 1] = static_cast<uint8_t>(taps.x1[8 * g + k] - base);
+            taps.tableIndex[16 * g + k] = static_cast<uint8_t>(taps.x0[8 * g + k] - base);
+            taps.tableIndex[16 * g + 8 + k] = static_cast<uint8_t>(taps.x1[8 * g + k] - base);
         }
     }
     taps.tableEnd = 8 * g;

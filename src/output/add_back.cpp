@@ -95,9 +95,10 @@ inline uint8x16_t nextRow(Running16 &r, int16x8_t taps)
 #endif
 }
 
-// The rows of a band over 16 columns from x.
+// The rows of a band over 16 columns from x; inlined, so that the running numerators stay in
+// registers.
 template <bool Weighted>
-void bandColumns(Running16 &r1, Running16 &r2, Running16 &rw, const BandRows &rows, int32_t x)
+__attribute__((always_inline)) inline void bandColumns(Running16 &r1, Running16 &r2, Running16 &rw, const BandRows &rows, int32_t x)
 {
     const uint8_t *s = rows.s + x;
     uint8_t *out = rows.out + x;

@@ -5,7 +5,7 @@
 // long as it lasts. A hand-off is known by the task that comes before it (each task is a
 // lambda of its own type), and a frame repeats the hand-offs of the frame before: the wait
 // after the same task last time predicts this one. A wait that ended within kWorthNs is
-// watched for a little longer than it took. A longer one is slept through up to kMarginNs
+// watched for half as long again and 10 us more. A longer one is slept through up to kMarginNs
 // before its predicted end, then watched for up to twice that margin: the wake-up comes while
 // the other thread is still busy. Every kProbeUses-th wait of a kind is watched briefly
 // first, so that a wait that became short is found again.
@@ -19,7 +19,7 @@ class WaitPlan {
 public:
     static constexpr int64_t kWorthNs = 100'000;
     static constexpr int64_t kFirstWatchNs = 50'000;  // a kind not seen yet, or a probe
-    static constexpr int64_t kMarginNs = 50'000;
+    static constexpr int64_t kMarginNs = 25'000;
     static constexpr int64_t kLongestSleepNs = 20'000'000;  // beyond: no timed wake-up
     static constexpr unsigned kProbeUses = 16;
 
@@ -35,7 +35,7 @@ public:
             return {0, kFirstWatchNs};
         }
         if (slot.lastNs <= kWorthNs) {
-            return {0, 2 * slot.lastNs + 20'000};
+            return {0, slot.lastNs + slot.lastNs / 2 + 10'000};
         }
         if (slot.lastNs > kLongestSleepNs) {
             return {0, 0};

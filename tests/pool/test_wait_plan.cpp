@@ -17,14 +17,14 @@ struct PlanCase {
 TEST(WaitPlan, TheLastWaitOfAKindPlansTheNext)
 {
     const PlanCase cases[] = {
-        {0, 0, 20 * kUs},                          // ended at once: a short watch
-        {30 * kUs, 0, 80 * kUs},                   // twice the wait and a little more
-        {100 * kUs, 0, 220 * kUs},                 // the longest wait still watched
-        {101 * kUs, 51 * kUs, 100 * kUs},          // longer: sleep to the margin, then watch
-        {120 * kUs, 70 * kUs, 100 * kUs},
-        {2000 * kUs, 1950 * kUs, 100 * kUs},
-        {20'000 * kUs, 19'950 * kUs, 100 * kUs},
-        {20'001 * kUs, 0, 0},                      // beyond a frame's hand-offs: sleep until woken
+        {0, 0, 10 * kUs},                        // ended at once: a short watch
+        {30 * kUs, 0, 55 * kUs},                 // half as long again and a little more
+        {100 * kUs, 0, 160 * kUs},               // the longest wait still watched
+        {101 * kUs, 76 * kUs, 50 * kUs},         // longer: sleep to the margin, then watch
+        {120 * kUs, 95 * kUs, 50 * kUs},
+        {2000 * kUs, 1975 * kUs, 50 * kUs},
+        {20'000 * kUs, 19'975 * kUs, 50 * kUs},
+        {20'001 * kUs, 0, 0},                    // beyond a frame's hand-offs: sleep until woken
     };
     int kinds[8];
     for (int i = 0; i < 8; ++i) {
@@ -50,7 +50,7 @@ TEST(WaitPlan, UnknownKindsAndProbesWatchBriefly)
     plan.record(&second, 5000 * kUs);
     int probes = 0;
     for (unsigned use = 1; use <= 2 * WaitPlan::kProbeUses; ++use) {
-        EXPECT_EQ(plan.planFor(&first).watchNs, use % WaitPlan::kProbeUses == 0 ? WaitPlan::kFirstWatchNs : 30 * kUs);
+        EXPECT_EQ(plan.planFor(&first).watchNs, use % WaitPlan::kProbeUses == 0 ? WaitPlan::kFirstWatchNs : 17500);
         const WaitPlan::Wait wait = plan.planFor(&second);
         if (wait.sleepNs == 0) {
             EXPECT_EQ(wait.watchNs, WaitPlan::kFirstWatchNs);

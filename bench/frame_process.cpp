@@ -1,5 +1,5 @@
-// What a whole preview frame costs: zeltoGlimraProcess on 1080p and 4000 × 3000 NV21 frames
-// of the sample portrait (one or three faces), at soften 60 (network retouch) and 95 (also
+// What a whole preview frame costs: zeltoGlimraProcess on 1080p, 3840 × 2160 and 4000 × 3000
+// NV21 frames of the sample portrait (one or three faces), at soften 60 (network retouch) and 95 (also
 // the guided soften), with the colour and white tables off and on; under the identity
 // runtime (the library's own CPU work) and the stand-in running the default models. Beside
 // it in the same run: a copy of the frame (the memory-traffic floor) and the classical
@@ -57,7 +57,7 @@ struct FrameSize {
     const char *name;
     int32_t width, height;
 };
-const FrameSize kSizes[] = {{"1080p", 1920, 1080}, {"4000x3000", 4000, 3000}};
+const FrameSize kSizes[] = {{"1080p", 1920, 1080}, {"3840x2160", 3840, 2160}, {"4000x3000", 4000, 3000}};
 
 struct Case {
     FrameSize size;

@@ -28,7 +28,8 @@ cmake --build build/release -j8 --target bench_frame_process hnx >/dev/null
 work=build/frame-counts
 mkdir -p "$work"
 frames=3
-cases=("1080p 1 60 off" "1080p 1 95 on" "1080p 3 95 on" "4000x3000 1 95 on" "4000x3000 3 95 on")
+cases=("1080p 1 60 off" "1080p 1 95 on" "1080p 3 95 on" "3840x2160 1 95 on" "3840x2160 3 95 on" "4000x3000 1 95 on"
+  "4000x3000 3 95 on")
 row() { printf '%-36s %12s %10s %10s %10s %10s %10s\n' "$@"; }
 millions() { awk -v n="$1" -v f="$2" 'BEGIN { printf "%.3fM", n / f / 1e6 }'; }
 

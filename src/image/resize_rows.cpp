@@ -94,22 +94,6 @@ inline uint8x16_t highBytes(uint16x8_t lo, uint16x8_t hi)
     return vuzp2q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 }
 
-struct Split8 {
-    uint16x8_t base, stepHigh, stepLow;
-};
-
-inline Split8 split8(uint16x8_t h0, uint16x8_t h1)
-{
-    // D = h1 - h0 wraps to 16 bits; its low byte is D mod 256, and its high byte is
-    // floor(D / 256) mod 256, completed to 16 bits by the sign (h0 > h1: high byte 0xFF).
-    const uint16x8_t d = vsubq_u16(h1, h0);
-    Split8 s;
-    s.base = vaddq_u16(h0, vdupq_n_u16(128));
-    s.stepLow = vandq_u16(d, vdupq_n_u16(0xFF));
-    s.stepHigh = vsraq_n_u16(vandq_u16(vcgtq_u16(h0, h1), vdupq_n_u16(0xFF00)), d, 8);
-    return s;
-}
-
 inline uint16x8_t blend8(uint16x8_t h0, uint16x8_t h1, uint16x8_t wy)
 {
     const Split8 s = split8(h0, h1);
@@ -124,11 +108,15 @@ inline uint8_t blendOne(int h0, int h1, int wy)
 }  // namespace
 
 #if defined(__aarch64__)
-// The taps of 8 columns picked by one table lookup from the 16 source bytes of their group.
-inline uint16x8_t tableUnits(const uint8_t *s, const ColumnTaps &taps, int i)
+// h of 8 columns: their left taps a (low half) and right taps b (high half) picked by one
+// table lookup from the 16 source bytes of their group, then 256 a + w b - w a, exact in
+// wrapping 16-bit arithmetic.
+inline uint16x8_t tableLerp(const uint8_t *s, const ColumnTaps &taps, int i, uint8x8_t w)
 {
     const uint8x16_t bytes = vld1q_u8(s + taps.groupBase[i / 8]);
-    return vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(taps.tableIndex + 2 * i)));
+    const uint8x16_t ab = vqtbl1q_u8(bytes, vld1q_u8(taps.tableIndex + 2 * i));
+    const uint8x8_t a = vget_low_u8(ab);
+    return vmlsl_u8(vmlal_u8(vshll_n_u8(a, 8), vget_high_u8(ab), w), a, w);
 }
 #endif
 
@@ -142,10 +130,10 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
 #if defined(__aarch64__)
     const ColumnTaps local = taps;
     for (; i < local.tableEnd; i += 8) {
-        const uint16x8_t w = vld1q_u16(weights + i);
-        vst1q_u16(h0 + i, lerpUnits(tableUnits(s0, local, i), w));
+        const uint8x8_t w = vmovn_u16(vld1q_u16(weights + i));  // below 256
+        vst1q_u16(h0 + i, tableLerp(s0, local, i, w));
         if (s1 != nullptr) {
-            vst1q_u16(h1 + i, lerpUnits(tableUnits(s1, local, i), w));
+            vst1q_u16(h1 + i, tableLerp(s1, local, i, w));
         }
     }
 #endif

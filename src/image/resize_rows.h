@@ -19,7 +19,7 @@ struct ColumnTaps {
     int vectorEnd;
     // On Arm, groups of columns below tableEnd find all their taps among the 16 source bytes
     // from groupBase[g] by table lookups. Luma, 8 columns per group (g = column / 8): the
-    // byte indices tableIndex[16 g + 2 k] (x0 - base) and [16 g + 2 k + 1] (x1 - base) of
+    // byte indices tableIndex[16 g + k] (x0 - base) and [16 g + 8 + k] (x1 - base) of
     // column 8 g + k. Chroma, 4 pairs per group (g = pair / 4): 32 indices per group, the
     // 16 of the left pairs' bytes then the 16 of the right pairs', each followed by an
     // out-of-range index so that the lookup widens the bytes to 16-bit lanes.

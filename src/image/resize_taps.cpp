@@ -33,32 +33,36 @@ void setTap(ColumnTaps &taps, int i, int x0, int x1, int w)
     taps.w[i] = static_cast<uint16_t>(x1 == x0 ? 0 : w);
 }
 
-// Table groups from the left while every tap of 8 columns lies within the 16 bytes from the
-// group's first left tap, and those bytes lie inside the source row.
+// The start of a group's 16 source bytes: its first left tap, moved left near the row's end
+// so that the bytes stay inside the row.
+int groupStart(int firstTap, int rowBytes) { return std::max(0, std::min(firstTap, rowBytes - 16)); }
+
+// Table groups from the left while every tap of 8 columns lies within the group's 16 bytes,
+// and those bytes lie inside the source row.
 void findTableGroups(ColumnTaps &taps, int rowBytes)
 {
     int g = 0;
     for (; 8 * (g + 1) <= taps.vectorEnd; ++g) {
-        const int base = taps.x0[8 * g];
+        const int base = groupStart(taps.x0[8 * g], rowBytes);
         if (base + 16 > rowBytes || taps.x1[8 * g + 7] - base > 15) {
             break;
         }
         taps.groupBase[g] = static_cast<uint16_t>(base);
         for (int k = 0; k < 8; ++k) {
-            taps.tableIndex[16 * g + 2 * k] = static_cast<uint8_t>(taps.x0[8 * g + k] - base);
-            taps.tableIndex[16 * g + 2 * k + 1] = static_cast<uint8_t>(taps.x1[8 * g + k] - base);
+            taps.tableIndex[16 * g + k] = static_cast<uint8_t>(taps.x0[8 * g + k] - base);
+            taps.tableIndex[16 * g + 8 + k] = static_cast<uint8_t>(taps.x1[8 * g + k] - base);
         }
     }
     taps.tableEnd = 8 * g;
 }
 
 // Chroma table groups of 4 pairs: both bytes of the left and right pairs of each within the
-// 16 bytes from the group's first left pair.
+// group's 16 bytes.
 void findChromaTableGroups(ColumnTaps &taps, int rowBytes)
 {
     int g = 0;
     for (; 4 * (g + 1) <= taps.vectorEnd; ++g) {
-        const int base = taps.x0[4 * g];
+        const int base = groupStart(taps.x0[4 * g], rowBytes);
         if (base + 16 > rowBytes || taps.x1[4 * g + 3] + 1 - base > 15) {
             break;
         }

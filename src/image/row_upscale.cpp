@@ -1,5 +1,6 @@
 #include "image/row_upscale.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -10,6 +11,7 @@ void RowUpscale::configure(Plane plane, int srcWidth, int srcRows, int dstWidth,
     if (plane == plane_ && srcWidth == srcWidth_ && srcRows == srcRows_ && dstWidth == dstWidth_ &&
         dstRows == dstRows_) {
         held_[0] = held_[1] = pairRows_[0] = pairRows_[1] = -1;
+        splitHeld_ = false;
         return;
     }
     const int columns = plane == Plane::kLuma ? dstWidth : dstWidth / 2;
@@ -45,6 +47,7 @@ void RowUpscale::configure(Plane plane, int srcWidth, int srcRows, int dstWidth,
         resize_taps::buildChromaColumns(taps_, srcWidth, columns);
     }
     held_[0] = held_[1] = pairRows_[0] = pairRows_[1] = -1;
+    splitHeld_ = false;
 }
 
 resize_taps::RowTap RowUpscale::tapOf(int j) const
@@ -59,51 +62,97 @@ bool RowUpscale::usesCurrentPair(int j) const
     return t.y0 == pairRows_[0] && t.y1 == pairRows_[1];
 }
 
-void RowUpscale::select(const uint8_t *src, int stride, int j)
+void RowUpscale::select(const uint8_t *src, int stride, int j, int from, int to)
 {
+    from &= ~15;
     const resize_taps::RowTap t = tapOf(j);
-    if (t.y0 == pairRows_[0] && t.y1 == pairRows_[1]) {
+    if (t.y0 == pairRows_[0] && t.y1 == pairRows_[1] && pairFrom_ <= from && pairTo_ >= to) {
         return;
     }
     // Keep a held row that the new pair needs in the slot it will be used from.
     if (held_[1] == t.y0 || held_[0] == t.y1) {
         std::swap(rows_[0], rows_[1]);
         std::swap(held_[0], held_[1]);
+        std::swap(heldFrom_[0], heldFrom_[1]);
+        std::swap(heldTo_[0], heldTo_[1]);
     }
-    if (held_[0] != t.y0) {
-        interpolate(src, stride, t.y0, rows_[0]);
-        held_[0] = t.y0;
-    }
+    auto take = [&](int k, int y) {
+        if (!holds(k, y, from, to)) {
+            interpolate(src, stride, y, rows_[k], from, to);
+            held_[k] = y;
+            heldFrom_[k] = from;
+            heldTo_[k] = to;
+        }
+    };
+    take(0, t.y0);
     const uint16_t *h1 = rows_[0];
     if (t.y1 != t.y0) {
-        if (held_[1] != t.y1) {
-            interpolate(src, stride, t.y1, rows_[1]);
-            held_[1] = t.y1;
-        }
+        take(1, t.y1);
         h1 = rows_[1];
     }
     pairRows_[0] = t.y0;
     pairRows_[1] = t.y1;
+    pairFrom_ = from;
+    pairTo_ = to;
     bottom_ = h1;
-#ifndef ZELTO_FORCE_SCALAR
-    resize_rows::splitRows(rows_[0], h1, count_, split_);
+    splitHeld_ = false;
+}
+
+void RowUpscale::select(const uint8_t *src, int stride, int j)
+{
+#ifdef ZELTO_FORCE_SCALAR
+    select(src, stride, j, 0, count_);
+#else
+    const bool same = usesCurrentPair(j) && pairFrom_ == 0 && pairTo_ >= count_;
+    select(src, stride, j, 0, count_);
+    if (!same || !splitHeld_) {
+        resize_rows::splitRows(rows_[0], bottom_, count_, split_);
+        splitHeld_ = true;
+    }
 #endif
 }
 
 #ifndef ZELTO_FORCE_SCALAR
 
-void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h) const
+namespace {
+
+// The column taps from column (luma) or pair (chroma) c0 on, for `columns` of them; c0 is a
+// multiple of the table groups (8 columns, 4 pairs), so their tables shift with it.
+resize_rows::ColumnTaps tapsFrom(const resize_rows::ColumnTaps &taps, int c0, int columns, bool luma)
+{
+    const int group = luma ? 8 : 4;
+    resize_rows::ColumnTaps t = taps;
+    t.x0 += c0;
+    t.x1 += c0;
+    t.w += c0;
+    t.groupBase += c0 / group;
+    t.tableIndex += (luma ? 2 : 8) * c0;
+    t.vectorEnd = std::clamp(taps.vectorEnd - c0, 0, columns - columns % group);
+    t.tableEnd = std::clamp(taps.tableEnd - c0, 0, t.vectorEnd);
+    return t;
+}
+
+}  // namespace
+
+void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h, int from, int to) const
 {
     const uint8_t *row = src + static_cast<ptrdiff_t>(y) * stride;
     if (plane_ == Plane::kLuma) {
-        resize_rows::interpolateLuma(taps_, count_, row, h, nullptr, nullptr);
+        resize_rows::interpolateLuma(tapsFrom(taps_, from, to - from, true), to - from, row, h + from, nullptr,
+                                     nullptr);
     } else {
-        resize_rows::interpolateChroma(taps_, count_ / 2, row, h, nullptr, nullptr);
+        const int c0 = from / 2, c1 = (to + 1) / 2;
+        resize_rows::interpolateChroma(tapsFrom(taps_, c0, c1 - c0, false), c1 - c0, row, h + 2 * c0, nullptr,
+                                       nullptr);
     }
 }
 
 void RowUpscale::writeRow(int from, int to, int wy, uint8_t *out) const
 {
+    if (!splitHeld_) {
+        resize_rows::blendRows(rows_[0] + from, bottom_ + from, wy, to - from, out);
+        return;
+    }
     const resize_rows::SplitPair rest{split_.base + from, split_.stepHigh + from, split_.stepLow + from};
     resize_rows::blendSplit(rest, wy, to - from, out);
 }
@@ -111,11 +160,11 @@ void RowUpscale::writeRow(int from, int to, int wy, uint8_t *out) const
 #else
 
 // h = (256 - w) s[x0] + w s[x1] per value; chroma: both bytes of a pair with its weight.
-void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h) const
+void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h, int from, int to) const
 {
     const uint8_t *s = src + static_cast<ptrdiff_t>(y) * stride;
     const int values = plane_ == Plane::kLuma ? 1 : 2;
-    for (int i = 0; i < count_ / values; ++i) {
+    for (int i = from / values; i < (to + values - 1) / values; ++i) {
         const int w = taps_.w[i];
         for (int k = 0; k < values; ++k) {
             h[values * i + k] = static_cast<uint16_t>((256 - w) * s[taps_.x0[i] + k] + w * s[taps_.x1[i] + k]);

@@ -25,6 +25,10 @@ public:
     // row already held is kept) and, on the vector unit, rearranged as a split pair. Source
     // row y starts at src + y * stride.
     void select(const uint8_t *src, int stride, int j);
+    // The same without the split pair, for destination bytes [from, to) only (from rounded
+    // down to a multiple of 16): writeRow and rows() are valid there. A row is kept while it
+    // covers the bytes asked for.
+    void select(const uint8_t *src, int stride, int j, int from, int to);
     // Whether destination row j blends the current pair, and its weight there.
     bool usesCurrentPair(int j) const;
     int weightOf(int j) const { return tapOf(j).w; }
@@ -34,12 +38,21 @@ public:
 
     // Bytes held for tables and rows.
     size_t storageBytes() const { return (tapStore_.capacity() + rowStore_.capacity()) * sizeof(uint16_t); }
-    // The current row pair split for the blend (vector build).
+    // The current row pair split for the blend (vector build, after a whole-row select).
     const resize_rows::SplitPair &split() const { return split_; }
+    // The interpolated rows of the current pair, top and bottom.
+    const uint16_t *top() const { return rows_[0]; }
+    const uint16_t *bottom() const { return bottom_; }
 
 private:
     resize_taps::RowTap tapOf(int j) const;
-    void interpolate(const uint8_t *src, int stride, int y, uint16_t *h) const;
+    // Destination values [from, to) of source row y into h.
+    void interpolate(const uint8_t *src, int stride, int y, uint16_t *h, int from, int to) const;
+    // Whether slot k holds source row y over [from, to).
+    bool holds(int k, int y, int from, int to) const
+    {
+        return held_[k] == y && heldFrom_[k] <= from && heldTo_[k] >= to;
+    }
 
     Plane plane_ = Plane::kLuma;
     int srcWidth_ = 0, srcRows_ = 0, dstWidth_ = 0, dstRows_ = 0, count_ = 0;
@@ -47,7 +60,10 @@ private:
     resize_rows::ColumnTaps taps_{};
     uint16_t *rows_[2] = {};
     int held_[2] = {-1, -1};
+    int heldFrom_[2] = {0, 0}, heldTo_[2] = {0, 0};
     int pairRows_[2] = {-1, -1};
+    int pairFrom_ = 0, pairTo_ = 0;
+    bool splitHeld_ = false;  // split_ is the current pair's, over the whole row
     const uint16_t *bottom_ = nullptr;  // the interpolated row y1 (rows_[0] holds y0)
     resize_rows::SplitPair split_{};
 };

@@ -4,34 +4,40 @@
 
 #include "image/neon.h"
 #include "image/split_blend.h"
+#include "output/change_marks.h"
 
 namespace zelto {
 namespace {
 
-// s - u1 of 8 bytes; the wrapped unsigned difference read as signed is exact for -255..255.
-int16x8_t detail(uint8x8_t s, uint8x8_t u1) { return vreinterpretq_s16_u16(vsubl_u8(s, u1)); }
-
-// d * k / 16 rounded, halves away from zero: a negative product is lowered by one before the
-// rounding shift ((p + 8) >> 4), which makes it (p + 7) >> 4. |d * k| <= 255 * 16 fits the lane.
-int16x8_t weigh(int16x8_t d, uint8x8_t k)
+// clamp(u2 + s - u1) in bytes: only one of s - u1 and u1 - s is above 0, so adding the one
+// and taking away the other, each saturating, clamps as the sum would.
+inline uint8x16_t addBack16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2)
 {
-    const int16x8_t p = vmulq_s16(d, vreinterpretq_s16_u16(vmovl_u8(k)));
-    return vrshrq_n_s16(vsraq_n_s16(p, p, 15), 4);
+    return vqsubq_u8(vqaddq_u8(u2, vqsubq_u8(s, u1)), vqsubq_u8(u1, s));
 }
 
-uint8x8_t addTo(uint8x8_t u2, int16x8_t d) { return vqmovun_s16(vaddq_s16(vreinterpretq_s16_u16(vmovl_u8(u2)), d)); }
-
-template <bool Weighted>
-void addBack16(uint8x16_t vs, uint8x16_t vu1, uint8x16_t vu2, const uint8_t *weight, uint8_t *out)
+// The weighted form. With m = |s - u1| and k = (weight + 8) >> 4, the rounding of d k / 16
+// half away from zero is sign(d) ((m k + 8) >> 4): a negative product p = -m k gives
+// (p + 7) >> 4 = -((m k + 8) >> 4). m k is at most 4080, so 16-bit lanes hold it, and the
+// rounded result is at most 255.
+inline uint8x16_t addBackWeighted16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2, uint8x16_t weight)
 {
-    int16x8_t lo = detail(vget_low_u8(vs), vget_low_u8(vu1));
-    int16x8_t hi = detail(vget_high_u8(vs), vget_high_u8(vu1));
-    if (Weighted) {
-        const uint8x16_t k = vrshrq_n_u8(vld1q_u8(weight), 4);  // (weight + 8) >> 4, 0..16
-        lo = weigh(lo, vget_low_u8(k));
-        hi = weigh(hi, vget_high_u8(k));
-    }
-    vst1q_u8(out, vcombine_u8(addTo(vget_low_u8(vu2), lo), addTo(vget_high_u8(vu2), hi)));
+    const uint8x16_t k = vrshrq_n_u8(weight, 4);
+    const uint8x16_t m = vabdq_u8(s, u1);
+#if defined(__aarch64__)
+    const uint8x16_t d = vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4),
+                                     vrshrn_n_u16(vmull_high_u8(m, k), 4));
+#else
+    // SIMDe makes 8-byte halves from scalars: widen by zips with zero, narrow by one unzip.
+    const uint8x16_t zero = vdupq_n_u8(0);
+    auto product = [&](uint8x16_t a, uint8x16_t b) {
+        return vrshrq_n_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)), 4);
+    };
+    const uint16x8_t lo = product(vzip1q_u8(m, zero), vzip1q_u8(k, zero));
+    const uint16x8_t hi = product(vzip2q_u8(m, zero), vzip2q_u8(k, zero));
+    const uint8x16_t d = vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+#endif
+    return vbslq_u8(vcltq_u8(s, u1), vqsubq_u8(u2, d), vqaddq_u8(u2, d));
 }
 
 template <bool Weighted>
@@ -40,63 +46,97 @@ int32_t addBackVector(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, co
 {
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        addBack16<Weighted>(vld1q_u8(s + x), vld1q_u8(u1 + x), vld1q_u8(u2 + x), Weighted ? weight + x : nullptr,
-                            out + x);
+        const uint8x16_t vs = vld1q_u8(s + x), a = vld1q_u8(u1 + x), b = vld1q_u8(u2 + x);
+        vst1q_u8(out + x, Weighted ? addBackWeighted16(vs, a, b, vld1q_u8(weight + x)) : addBack16(vs, a, b));
     }
     return x;
 }
 
-template <bool Weighted>
-int32_t addBackUpscaledOne(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowRecord, int32_t from,
-                           int32_t n)
-{
-    const FinishRow row = rowRecord;  // stores through row.out may alias the record
-    const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
-    const uint16x8_t w1 = vdupq_n_u16(static_cast<uint16_t>(row.wy1));
-    const uint16x8_t w2 = vdupq_n_u16(static_cast<uint16_t>(row.wy2));
-    int32_t x = from;
-    for (; x + 16 <= n; x += 16) {
-        addBack16<Weighted>(vld1q_u8(row.s + x), resize_rows::blendSplit16(p1, w1, x),
-                            resize_rows::blendSplit16(p2, w2, x), Weighted ? row.weight + x : nullptr, row.out + x);
-    }
-    return x;
-}
-
-// A split pair's 16 values from x, loaded once for two blends.
-struct Split16 {
-    uint16x8_t base[2], stepHigh[2], stepLow[2];
+// 16 values of an upscale's current row pair in split form (resize_rows.h) and the running
+// part of their blend numerator: t = h0 + 128 + wy Dh, which follows wy from row to row.
+struct Running16 {
+    uint16x8_t t[2], stepHigh[2];
+    int16x8_t stepLow[2];
 };
 
-inline Split16 loadSplit16(const resize_rows::SplitPair &p, int32_t x)
+inline Running16 loadRunning(const RowUpscale &u, int32_t x)
 {
-    return {{vld1q_u16(p.base + x), vld1q_u16(p.base + x + 8)},
-            {vld1q_u16(p.stepHigh + x), vld1q_u16(p.stepHigh + x + 8)},
-            {vld1q_u16(p.stepLow + x), vld1q_u16(p.stepLow + x + 8)}};
+    Running16 r;
+    for (int half = 0; half < 2; ++half) {
+        const int32_t at = x + 8 * half;
+        const resize_rows::Split8 s = resize_rows::split8(vld1q_u16(u.top() + at), vld1q_u16(u.bottom() + at));
+        r.t[half] = s.base;
+        r.stepHigh[half] = s.stepHigh;
+        r.stepLow[half] = vreinterpretq_s16_u16(s.stepLow);
+    }
+    return r;
 }
 
-inline uint8x16_t blend16(const Split16 &p, uint16x8_t wy)
+// The next row of upscale U (taps 2U and 2U + 1 of the row): t grows by the change of wy times
+// Dh; (wy Dl) >> 8 is the doubling high-half multiply of Dl (0..255) by 128 wy (at most
+// 32640), which never saturates; the result is the high byte of their sum.
+template <int U>
+inline uint8x16_t nextRow(Running16 &r, int16x8_t taps)
 {
-    using resize_rows::blendNumerator;
-    return vuzp2q_u8(vreinterpretq_u8_u16(blendNumerator(p.base[0], p.stepHigh[0], p.stepLow[0], wy)),
-                     vreinterpretq_u8_u16(blendNumerator(p.base[1], p.stepHigh[1], p.stepLow[1], wy)));
+    const uint16x8_t step = vdupq_laneq_u16(vreinterpretq_u16_s16(taps), 2 * U);
+    r.t[0] = vmlaq_u16(r.t[0], r.stepHigh[0], step);
+    r.t[1] = vmlaq_u16(r.t[1], r.stepHigh[1], step);
+#if defined(__aarch64__)
+    const uint16x8_t lo = vreinterpretq_u16_s16(vqdmulhq_laneq_s16(r.stepLow[0], taps, 2 * U + 1));
+    const uint16x8_t hi = vreinterpretq_u16_s16(vqdmulhq_laneq_s16(r.stepLow[1], taps, 2 * U + 1));
+    return vcombine_u8(vaddhn_u16(r.t[0], lo), vaddhn_u16(r.t[1], hi));
+#else
+    // SIMDe builds the doubling multiply from 32-bit products and 8-byte halves from scalars:
+    // a 16-bit product and a shift give the same values, one unzip the high bytes.
+    const uint16x8_t wy = vshrq_n_u16(vdupq_laneq_u16(vreinterpretq_u16_s16(taps), 2 * U + 1), 7);
+    const uint16x8_t lo = vshrq_n_u16(vmulq_u16(vreinterpretq_u16_s16(r.stepLow[0]), wy), 8);
+    const uint16x8_t hi = vshrq_n_u16(vmulq_u16(vreinterpretq_u16_s16(r.stepLow[1]), wy), 8);
+    return vuzp2q_u8(vreinterpretq_u8_u16(vaddq_u16(r.t[0], lo)), vreinterpretq_u8_u16(vaddq_u16(r.t[1], hi)));
+#endif
+}
+
+// The rows of a band over 16 columns from x; inlined, so that the running numerators stay in
+// registers.
+template <bool Weighted>
+__attribute__((always_inline)) inline void bandColumns(Running16 &r1, Running16 &r2, Running16 &rw, const BandRows &rows, int32_t x)
+{
+    const uint8_t *s = rows.s + x;
+    uint8_t *out = rows.out + x;
+    const int16_t *taps = rows.taps;
+    for (int32_t r = 0; r < rows.count; ++r) {
+        const int16x8_t t = vld1q_s16(taps);
+        const uint8x16_t a = nextRow<0>(r1, t), b = nextRow<1>(r2, t), vs = vld1q_u8(s);
+        vst1q_u8(out, Weighted ? addBackWeighted16(vs, a, b, nextRow<2>(rw, t)) : addBack16(vs, a, b));
+        s += rows.sStride;
+        out += rows.outStride;
+        taps += kBandTaps;
+    }
+}
+
+// Whether every upscaled weight of 16 columns from x keeps the whole detail (k = 16), where
+// the weighted add-back is the unweighted one: each is a blend of the two interpolated rows,
+// so it is at least their smaller value, and 256 kWholeDetailWeight there is enough.
+bool wholeDetail16(const RowUpscale &weight, int32_t x)
+{
+    const uint16x8_t low = vminq_u16(vminq_u16(vld1q_u16(weight.top() + x), vld1q_u16(weight.top() + x + 8)),
+                                     vminq_u16(vld1q_u16(weight.bottom() + x), vld1q_u16(weight.bottom() + x + 8)));
+    return vminvq_u16(low) >= 256 * kWholeDetailWeight;
 }
 
 template <bool Weighted>
-int32_t addBackUpscaledTwo(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &rowA, const FinishRow &rowB,
-                           int32_t from, int32_t n)
+int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight,
+                          const BandRows &rowsRecord, int32_t from, int32_t to)
 {
-    // Local copies: stores through the output rows may alias the records.
-    const FinishRow a = rowA, b = rowB;
-    const resize_rows::SplitPair p1 = u1.split(), p2 = u2.split();
-    const uint16x8_t a1 = vdupq_n_u16(static_cast<uint16_t>(a.wy1)), a2 = vdupq_n_u16(static_cast<uint16_t>(a.wy2));
-    const uint16x8_t b1 = vdupq_n_u16(static_cast<uint16_t>(b.wy1)), b2 = vdupq_n_u16(static_cast<uint16_t>(b.wy2));
+    const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
     int32_t x = from;
-    for (; x + 16 <= n; x += 16) {
-        const Split16 s1 = loadSplit16(p1, x), s2 = loadSplit16(p2, x);
-        addBack16<Weighted>(vld1q_u8(a.s + x), blend16(s1, a1), blend16(s2, a2), Weighted ? a.weight + x : nullptr,
-                            a.out + x);
-        addBack16<Weighted>(vld1q_u8(b.s + x), blend16(s1, b1), blend16(s2, b2), Weighted ? b.weight + x : nullptr,
-                            b.out + x);
+    for (; x + 16 <= to; x += 16) {
+        Running16 r1 = loadRunning(u1, x), r2 = loadRunning(u2, x);
+        if (!Weighted || wholeDetail16(*weight, x)) {
+            bandColumns<false>(r1, r2, r1, rows, x);
+            continue;
+        }
+        Running16 rw = loadRunning(*weight, x);
+        bandColumns<true>(r1, r2, rw, rows, x);
     }
     return x;
 }
@@ -112,21 +152,12 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
                   n - done);
 }
 
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
-                         int32_t from, int32_t to)
+void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+                 int32_t from, int32_t to)
 {
-    const bool weighted = rows[0].weight != nullptr;
-    int32_t done = 0;
-    if (count == 2) {
-        done = weighted ? addBackUpscaledTwo<true>(u1, u2, rows[0], rows[1], from, to)
-                        : addBackUpscaledTwo<false>(u1, u2, rows[0], rows[1], from, to);
-    } else {
-        done = weighted ? addBackUpscaledOne<true>(u1, u2, rows[0], from, to)
-                        : addBackUpscaledOne<false>(u1, u2, rows[0], from, to);
-    }
-    for (int r = 0; r < count; ++r) {
-        addBackUpscaledTail(u1, u2, rows[r], done, to);
-    }
+    const int32_t done = weight != nullptr ? addBackBandVector<true>(u1, u2, weight, rows, from, to)
+                                           : addBackBandVector<false>(u1, u2, weight, rows, from, to);
+    addBackBandRef(u1, u2, weight, rows, done, to);
 }
 
 }  // namespace zelto
@@ -141,12 +172,10 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
     addBackRowRef(s, u1, u2, weight, out, n);
 }
 
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
-                         int32_t from, int32_t to)
+void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+                 int32_t from, int32_t to)
 {
-    for (int r = 0; r < count; ++r) {
-        addBackUpscaledTail(u1, u2, rows[r], from, to);
-    }
+    addBackBandRef(u1, u2, weight, rows, from, to);
 }
 
 }  // namespace zelto

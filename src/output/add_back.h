@@ -18,32 +18,40 @@
 
 namespace zelto {
 
-// 16 bytes per step with 16-bit lanes and saturating narrowing, the rest of the row scalar.
+// 16 bytes per step with saturating byte arithmetic (16-bit lanes for the weighted product),
+// the rest of the row scalar.
 // weight may be null (no weight). Gives the same bytes as addBackRowRef.
 void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
                 int32_t n);
 
-// One output row of the frame finish: the frame row s, the output row, its weight row (or
-// null) and the blend weights of its upscaled rows u1 and u2.
-struct FinishRow {
-    const uint8_t *s;
-    uint8_t *out;
-    const uint8_t *weight;
-    int wy1, wy2;
+// A band of output rows of the frame finish that blend the same source row pair in each of
+// their upscales (RowUpscale::select), made as they are used instead of read from stored
+// pictures. Per row, kBandTaps values: for u1, u2 and the weight in turn, the change of the
+// upscale's blend weight wy from the row before (from 0 for the first row) and 128 wy.
+constexpr int kBandTaps = 8;
+struct BandRows {
+    const uint8_t *s;  // the frame's first row of the band
+    int32_t sStride;
+    uint8_t *out;  // the output's first row of the band
+    int32_t outStride;
+    const int16_t *taps;
+    int32_t count;
 };
 
-// The same formula over columns [from, to) of `count` (1 or 2) rows of the frame finish whose
-// u1 and u2 are blends of the current pairs of two upscales (RowUpscale::select), made as they
-// are used instead of read from stored pictures. Two rows of one pair share the loads of the
-// pair. Vector steps run from `from`, so a multiple of 16 leaves no scalar head.
-void addBackUpscaledRows(const RowUpscale &u1, const RowUpscale &u2, const FinishRow *rows, int count,
-                         int32_t from, int32_t to);
+// The add-back over columns [from, to) of every row of a band, u1 and u2 the upscales before
+// and after the changes, the weight upscale null when unweighted. On the vector unit each 16
+// columns split the row pairs once and keep a running numerator per upscale over the rows
+// (wy Dh grows by the change of wy, (wy Dl) >> 8 is one fixed-point multiply), the add-back
+// in bytes with saturating arithmetic; the same bytes as addBackBandRef.
+void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+                 int32_t from, int32_t to);
 
 // Scalar reference, byte by byte from the formula.
 void addBackRowRef(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
                    int32_t n);
-// Columns [from, n) of one row of addBackUpscaledRows: the upscaled rows written in small pieces, then
-// the reference formula.
-void addBackUpscaledTail(const RowUpscale &u1, const RowUpscale &u2, const FinishRow &row, int32_t from, int32_t n);
+// addBackBand from the formulas: each row's upscaled rows written in small pieces (the blend
+// of the current pairs), then addBackRowRef.
+void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+                    int32_t from, int32_t to);
 
 }  // namespace zelto

@@ -124,9 +124,9 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
     if (usableWeight(ctx.detailWeight)) {
         band.weight.configure(Plane::kLuma, ctx.detailWeight->width, ctx.detailWeight->height, frame.width,
                               frame.height);
-        if (band.weightRows.size() < 2 * static_cast<size_t>(frame.width)) {
-            band.weightRows.resize(2 * static_cast<size_t>(frame.width));
-        }
+    }
+    if (band.taps.size() < static_cast<size_t>(kBandTaps) * static_cast<size_t>(end - first)) {
+        band.taps.resize(static_cast<size_t>(kBandTaps) * static_cast<size_t>(end - first));
     }
     if (band.spans.size() < static_cast<size_t>(marks_.spanRoom())) {
         band.spans.resize(static_cast<size_t>(marks_.spanRoom()));
@@ -151,6 +151,12 @@ struct PlaneSources {
     const Image *small1, *small2, *weightImage;
 };
 
+// One frame row and the output row made from it.
+struct FinishRow {
+    const uint8_t *s;
+    uint8_t *out;
+};
+
 // The frame's bytes outside the spans, when the output is another buffer.
 void copyOutside(const FinishRow &row, const Span *spans, int32_t count, int32_t width)
 {
@@ -165,46 +171,48 @@ void copyOutside(const FinishRow &row, const Span *spans, int32_t count, int32_t
     }
 }
 
-// One pass over output row y and, when it blends the same source rows in every upscale, row
-// y + 1: the spans computed, the rest copied if the output is another buffer. Returns the
-// number of rows done.
-int addBackPass(const PlaneRows &p, const PlaneSources &src, uint8_t *weightRows, const Span *spans, int32_t count,
-                int32_t y, int32_t end)
+// The output rows from y on that blend the current pairs of every upscale (at most up to
+// end), done in one pass: the spans computed, the rest copied if the output is another
+// buffer. Returns the number of rows done.
+int32_t addBackPass(const PlaneRows &p, const PlaneSources &src, int16_t *taps, const Span *spans, int32_t count,
+                    int32_t y, int32_t end)
 {
     const int plane = src.plane;
-    src.u1->select(src.small1->data[plane], src.small1->stride[plane], y);
-    src.u2->select(src.small2->data[plane], src.small2->stride[plane], y);
+    const int32_t from = spans[0].from, to = spans[count - 1].to;
+    src.u1->select(src.small1->data[plane], src.small1->stride[plane], y, from, to);
+    src.u2->select(src.small2->data[plane], src.small2->stride[plane], y, from, to);
     if (src.weight != nullptr) {
-        src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y);
+        src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y, from, to);
     }
-    const bool two = y + 1 < end && src.u1->usesCurrentPair(y + 1) && src.u2->usesCurrentPair(y + 1) &&
-                     (src.weight == nullptr || src.weight->usesCurrentPair(y + 1));
-    FinishRow rows[2];
-    const int rowCount = two ? 2 : 1;
-    for (int r = 0; r < rowCount; ++r) {
-        const int32_t row = y + r;
-        uint8_t *weightRow = nullptr;
-        if (src.weight != nullptr) {
-            weightRow = weightRows + static_cast<size_t>(r) * p.width;
-            const int wy = src.weight->weightOf(row);
-            for (int32_t i = 0; i < count; ++i) {
-                src.weight->writeRow(spans[i].from, spans[i].to, wy, weightRow + spans[i].from);
-            }
+    int32_t rows = 1;
+    while (y + rows < end && src.u1->usesCurrentPair(y + rows) && src.u2->usesCurrentPair(y + rows) &&
+           (src.weight == nullptr || src.weight->usesCurrentPair(y + rows))) {
+        ++rows;
+    }
+    const RowUpscale *upscales[3] = {src.u1, src.u2, src.weight};
+    int wy[3] = {0, 0, 0};
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            const int w = upscales[k] != nullptr ? upscales[k]->weightOf(y + r) : 0;
+            taps[kBandTaps * r + 2 * k] = static_cast<int16_t>(w - wy[k]);
+            taps[kBandTaps * r + 2 * k + 1] = static_cast<int16_t>(128 * w);
+            wy[k] = w;
         }
-        rows[r] = {p.s + static_cast<size_t>(row) * p.sStride, p.out + static_cast<size_t>(row) * p.outStride,
-                   weightRow, src.u1->weightOf(row), src.u2->weightOf(row)};
-        copyOutside(rows[r], spans, count, p.width);
+        const FinishRow row{p.s + static_cast<size_t>(y + r) * p.sStride, p.out + static_cast<size_t>(y + r) * p.outStride};
+        copyOutside(row, spans, count, p.width);
     }
+    const BandRows band{p.s + static_cast<size_t>(y) * p.sStride, p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
+                        p.outStride, taps, rows};
     for (int32_t i = 0; i < count; ++i) {
-        addBackUpscaledRows(*src.u1, *src.u2, rows, rowCount, spans[i].from, spans[i].to);
+        addBackBand(*src.u1, *src.u2, src.weight, band, spans[i].from, spans[i].to);
     }
-    return rowCount;
+    return rows;
 }
 
 // Output rows [first, end) of one plane. The spans of a row are those of the row before when
 // both read the same small rows.
-void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks &marks, uint8_t *weightRows,
-                 Span *spans, int32_t first, int32_t end)
+void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks &marks, int16_t *taps, Span *spans,
+                 int32_t first, int32_t end)
 {
     int32_t count = 0;
     for (int32_t y = first, spansOf = -1; y < end;) {
@@ -213,11 +221,15 @@ void addBackRows(const PlaneRows &p, const PlaneSources &src, const ChangeMarks 
             spansOf = y;
         }
         if (count > 0) {
-            y += addBackPass(p, src, weightRows, spans, count, y, end);
+            // A band ends where the spans may change.
+            int32_t bandEnd = y + 1;
+            while (bandEnd < end && marks.sameSmallRows(src.plane, bandEnd, y)) {
+                ++bandEnd;
+            }
+            y += addBackPass(p, src, taps, spans, count, y, bandEnd);
             continue;
         }
-        const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
-                            nullptr, 0, 0};
+        const FinishRow row{p.s + static_cast<size_t>(y) * p.sStride, p.out + static_cast<size_t>(y) * p.outStride};
         copyOutside(row, spans, 0, p.width);
         ++y;
     }
@@ -234,11 +246,11 @@ void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
     const PlaneSources luma{ChangeMarks::kLuma, &band.before, &band.after, weight != nullptr ? &band.weight : nullptr,
                             &before, &after, weight};
     addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, luma, marks_,
-                band.weightRows.data(), band.spans.data(), band.first, band.end);
+                band.taps.data(), band.spans.data(), band.first, band.end);
     const PlaneSources chroma{ChangeMarks::kChroma, &band.chromaBefore, &band.chromaAfter, nullptr,
                               &before, &after, nullptr};
-    addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, chroma, marks_, nullptr,
-                band.spans.data(), band.first / 2, band.end / 2);
+    addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, chroma, marks_,
+                band.taps.data(), band.spans.data(), band.first / 2, band.end / 2);
 }
 
 size_t ImageBundle::computedBytes(const FrameContext &ctx) const
@@ -265,7 +277,7 @@ size_t ImageBundle::scratchBytes() const
 {
     size_t bytes = marks_.storageBytes();
     for (const Band &band : bands_) {
-        bytes += band.weightRows.capacity() + band.spans.capacity() * sizeof(Span);
+        bytes += band.taps.capacity() * sizeof(int16_t) + band.spans.capacity() * sizeof(Span);
         for (const RowUpscale *u : {&band.before, &band.after, &band.weight, &band.chromaBefore, &band.chromaAfter}) {
             bytes += u->storageBytes();
         }

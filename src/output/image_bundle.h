@@ -42,10 +42,10 @@ public:
 
 private:
     // The row state of one band of output rows: the upscales of the small picture before and
-    // after the changes (luma and chroma) and of the weight, and two upscaled weight rows.
+    // after the changes (luma and chroma) and of the weight, and the blend taps of its rows.
     struct Band {
         RowUpscale before, after, weight, chromaBefore, chromaAfter;
-        std::vector<uint8_t> weightRows;
+        std::vector<int16_t> taps;
         std::vector<Span> spans;
         int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)
     };

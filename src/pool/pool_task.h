@@ -40,6 +40,8 @@ public:
 
     void operator()() { ops_->invoke(storage_); }
     explicit operator bool() const { return ops_ != nullptr; }
+    // The same for every task made from one callable type (one lambda of the source).
+    const void *kind() const { return ops_; }
 
     void reset()
     {

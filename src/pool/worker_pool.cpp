@@ -6,19 +6,25 @@
 
 #include "core/stage_times.h"
 #include "pool/spin_wait.h"
+#include "pool/wait_plan.h"
 
 namespace zelto {
 
 namespace {
+
+int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Watches until done() or until the time is up; true when done() turned true. Between rounds
 // of hints the watcher yields the processor: when the thread it waits for shares its core
 // (a host that gives the library one core), that thread runs instead of waiting for the
 // watch to end; with a core to itself the yield returns at once.
 template <typename Done>
-bool watch(Done done, int microseconds)
+bool watch(Done done, int64_t until)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (done()) {
@@ -26,7 +32,7 @@ bool watch(Done done, int microseconds)
             }
             relaxCore();
         }
-        if (std::chrono::steady_clock::now() >= until) {
+        if (nowNs() >= until) {
             return done();
         }
         std::this_thread::yield();
@@ -71,22 +77,37 @@ bool WorkerPool::isRunning() const
 
 void WorkerPool::workerLoop()
 {
+    WaitPlan gaps;                   // the gaps after each kind of task
+    const void *lastKind = nullptr;  // the task before the gap
+    auto workOrEnd = [this] { return !running_ || !queue_.empty(); };
     for (;;) {
         Task task;
-        if (!resting_.load(std::memory_order_relaxed)) {
+        // A gap in the frame's hand-offs: the queue is empty and more work is to come.
+        const bool gap = !resting_.load(std::memory_order_relaxed) && queued_.load(std::memory_order_acquire) == 0;
+        const int64_t idleSince = gap ? nowNs() : 0;
+        const WaitPlan::Wait plan = gap ? gaps.planFor(lastKind) : WaitPlan::Wait{0, 0};
+        std::unique_lock<std::mutex> lock(queueLock_);
+        if (plan.sleepNs > 0) {
+            taskAvailable_.wait_for(lock, std::chrono::nanoseconds(plan.sleepNs), workOrEnd);
+        }
+        if (plan.watchNs > 0 && !workOrEnd()) {
+            lock.unlock();
             watch([this] { return queued_.load(std::memory_order_acquire) != 0 || !runningFlag_.load() ||
                                   resting_.load(std::memory_order_relaxed); },
-                  kSpinMicroseconds);
+                  nowNs() + plan.watchNs);
+            lock.lock();
         }
-        {
-            std::unique_lock<std::mutex> lock(queueLock_);
-            taskAvailable_.wait(lock, [this] { return !running_ || !queue_.empty(); });
-            if (!running_) {
-                return;  // what is still queued waits for the next start
-            }
-            task = queue_.pop();
-            queued_.store(queue_.size(), std::memory_order_relaxed);
+        taskAvailable_.wait(lock, workOrEnd);
+        if (!running_) {
+            return;  // what is still queued waits for the next start
         }
+        task = queue_.pop();
+        queued_.store(queue_.size(), std::memory_order_relaxed);
+        lock.unlock();
+        if (gap) {
+            gaps.record(lastKind, nowNs() - idleSince);
+        }
+        lastKind = task.kind();
 #ifdef ZELTO_STAGE_TIMES
         const int64_t started = monotonicNs();
         task();
@@ -111,8 +132,11 @@ void WorkerPool::submit(Task task)
 bool WorkerPool::submitAndWait(Task task, int timeoutMs)
 {
     unsigned long long marker = 0;
+    const void *kind = task.kind();
+    WaitPlan::Wait plan{0, 0};
     {
         std::lock_guard<std::mutex> lock(queueLock_);
+        plan = waits_.planFor(kind);
         marker = ++markersQueued_;
         queue_.push(std::move(task));
         queue_.push([this, marker] {
@@ -130,15 +154,25 @@ bool WorkerPool::submitAndWait(Task task, int timeoutMs)
     taskAvailable_.notify_all();
 
     auto markerRan = [this, marker] { return markersDone_.load(std::memory_order_acquire) >= marker; };
-    if (watch(markerRan, kSpinMicroseconds)) {
-        return true;
-    }
+    const int64_t since = nowNs();
     std::unique_lock<std::mutex> lock(queueLock_);
+    if (plan.sleepNs > 0) {
+        taskDone_.wait_for(lock, std::chrono::nanoseconds(plan.sleepNs), markerRan);
+    }
+    if (plan.watchNs > 0 && !markerRan()) {
+        lock.unlock();
+        watch(markerRan, nowNs() + plan.watchNs);
+        lock.lock();
+    }
+    bool ran = true;
     if (timeoutMs <= 0) {
         taskDone_.wait(lock, markerRan);
-        return true;
+    } else {
+        const std::chrono::steady_clock::time_point start{std::chrono::nanoseconds(since)};
+        ran = taskDone_.wait_until(lock, start + std::chrono::milliseconds(timeoutMs), markerRan);
     }
-    return taskDone_.wait_for(lock, std::chrono::milliseconds(timeoutMs), markerRan);
+    waits_.record(kind, nowNs() - since);
+    return ran;
 }
 
 void WorkerPool::rest() { resting_.store(true, std::memory_order_relaxed); }

@@ -2,8 +2,9 @@
 //
 // A frame hands work to the worker and waits for it several times within a millisecond or
 // two; waking a sleeping thread costs tens of microseconds each time. So the worker, when the
-// queue runs empty, and a waiter, before it sleeps, first watch for a while without the lock
-// (kSpinMicroseconds) and only then sleep on the condition variables.
+// queue runs empty, and a waiter, before it sleeps, may first watch without the lock, for as
+// long as the same hand-off did last time (WaitPlan), and then sleep on the
+// condition variables.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "pool/task_ring.h"
+#include "pool/wait_plan.h"
 
 namespace zelto {
 
@@ -53,8 +55,6 @@ public:
 private:
     // More tasks than the library ever queues within one frame.
     static constexpr std::size_t kInitialSlots = 32;
-    // Longer than the gaps between the hand-offs of one face, short beside a frame.
-    static constexpr int kSpinMicroseconds = 500;
 
     void workerLoop();
 
@@ -73,6 +73,7 @@ private:
     std::atomic<std::size_t> queued_{0};
     std::atomic<bool> runningFlag_{false};
     std::atomic<bool> resting_{false};
+    WaitPlan waits_;  // the waits for markers, by the task queued before each; under the lock
     std::thread worker_;
 #ifdef ZELTO_STAGE_TIMES
     std::atomic<int64_t> taskNs_{0};

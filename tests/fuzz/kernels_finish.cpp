@@ -34,7 +34,7 @@ void fuzzAddBackRow(KernelCase &c)
 }
 
 // The fused add-back of the frame finish: rows of two upscales blended as they are used
-// (RowUpscale, addBackUpscaledRows), against the upscaled pictures of the reference resize
+// (RowUpscale, addBackBand) over bands of rows that share their pairs, against the upscaled pictures of the reference resize
 // and the reference add-back of each row.
 void fuzzAddBackUpscaled(KernelCase &c)
 {
@@ -112,31 +112,41 @@ void fuzzAddBackUpscaled(KernelCase &c)
     u1.configure(plane, sw, smallRows, fw, rows);
     u2.configure(plane, sw, smallRows, fw, rows);
     if (weighted) uw.configure(RowUpscale::Plane::kLuma, ww, wh, fw, rows);
-    Exact<> weightRows[2] = {Exact<>(fw), Exact<>(fw)}, upscaled(fw);
+    Exact<> weightRow(fw), upscaled(fw);
+    std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * rows);
     for (int32_t y = 0; y < rows;) {
-        u1.select(before.data(), smallStride, y);
-        u2.select(after.data(), smallStride, y);
-        if (weighted) uw.select(weightSmall.data(), weightStride, y);
-        const bool two = pairs && y + 1 < rows && u1.usesCurrentPair(y + 1) && u2.usesCurrentPair(y + 1) &&
-                         (!weighted || uw.usesCurrentPair(y + 1));
-        FinishRow finish[2];
-        const int count = two ? 2 : 1;
-        for (int r = 0; r < count; ++r) {
+        u1.select(before.data(), smallStride, y, from, to);
+        u2.select(after.data(), smallStride, y, from, to);
+        if (weighted) uw.select(weightSmall.data(), weightStride, y, from, to);
+        int32_t count = 1;
+        while (pairs && y + count < rows && u1.usesCurrentPair(y + count) && u2.usesCurrentPair(y + count) &&
+               (!weighted || uw.usesCurrentPair(y + count))) {
+            ++count;
+        }
+        const RowUpscale *upscales[3] = {&u1, &u2, weighted ? &uw : nullptr};
+        int last[3] = {0, 0, 0};
+        for (int32_t r = 0; r < count; ++r) {
             const size_t row = static_cast<size_t>(y + r);
+            for (int k = 0; k < 3; ++k) {
+                const int wy = upscales[k] != nullptr ? upscales[k]->weightOf(y + r) : 0;
+                taps[kBandTaps * r + 2 * k] = static_cast<int16_t>(wy - last[k]);
+                taps[kBandTaps * r + 2 * k + 1] = static_cast<int16_t>(128 * wy);
+                last[k] = wy;
+            }
             if (weighted) {
-                uw.writeRow(from, to, uw.weightOf(y + r), weightRows[r].data() + from);
-                c.same("upscaled weight row", weightRows[r].data() + from, upWeight.data() + row * fw + from, to - from);
+                uw.writeRow(from, to, uw.weightOf(y + r), weightRow.data());
+                c.same("upscaled weight row", weightRow.data(), upWeight.data() + row * fw + from, to - from);
             }
             // Each upscale's row on its own, as resizeGrey and resizeYuv420 make it.
             u1.writeRow(from, to, u1.weightOf(y + r), upscaled.data());
             c.same("upscaled row before", upscaled.data(), up1.data() + row * fw + from, to - from);
             u2.writeRow(from, to, u2.weightOf(y + r), upscaled.data());
             c.same("upscaled row after", upscaled.data(), up2.data() + row * fw + from, to - from);
-            uint8_t *o = out.vector.data() + row * frameStride;
-            finish[r] = {inPlace ? o : frame.data() + row * frameStride, o, weighted ? weightRows[r].data() : nullptr,
-                         u1.weightOf(y + r), u2.weightOf(y + r)};
         }
-        addBackUpscaledRows(u1, u2, finish, count, from, to);
+        uint8_t *o = out.vector.data() + static_cast<size_t>(y) * frameStride;
+        const BandRows band{inPlace ? o : frame.data() + static_cast<size_t>(y) * frameStride, frameStride, o,
+                            frameStride, taps.data(), count};
+        addBackBand(u1, u2, weighted ? &uw : nullptr, band, from, to);
         y += count;
     }
     out.check(c, "out");

@@ -1,11 +1,15 @@
-// The add-back row kernel: the formula on chosen bytes, and the vector path against the
-// scalar reference.
+// The add-back kernels: the row kernel on chosen bytes and against its scalar reference, and
+// the band kernel of the frame finish against the whole-picture upscale and its reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "image/image.h"
+#include "image/resize.h"
+#include "image/row_upscale.h"
 #include "output/add_back.h"
 #include "support/guarded_buffer.h"
 
@@ -114,6 +118,112 @@ TEST(AddBackRow, EveryWeightAndDetailMatchTheReference)
                 addBackRow(s.data(), u1.data(), u1.data(), w.data(), out.data(), 256);
                 ASSERT_EQ(out, s) << "weight " << weight << " low " << low;
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct BandCase {
+    int32_t smallWidth, smallRows, width, rows;
+    bool chroma, weighted, inPlace;
+    int32_t from, to;  // columns of the output rows
+    int weightLow = 0;  // weights from this to 255
+};
+
+// Each row of a band upscaled by the whole-picture resize (resizeGrey, or the chroma plane of
+// resizeYuv420), then the reference add-back: the bands' kernel and its reference give these
+// bytes, for whole and partial rows, in place and into another buffer, over every band.
+TEST(AddBackBand, EveryBandMatchesTheWholePictureUpscaleAndTheReference)
+{
+    const BandCase cases[] = {
+        {240, 144, 1920, 1080, false, false, false, 0, 1920},
+        {240, 144, 1920, 1080, false, true, true, 0, 1920},
+        {240, 144, 1920, 540, true, false, true, 0, 1920},  // chroma: 72 small rows
+        {48, 32, 362, 202, false, true, false, 32, 341},     // partial rows, a scalar tail
+        {48, 32, 362, 101, true, false, false, 16, 362},
+        {16, 16, 30, 20, false, true, true, 0, 30},          // fewer than 8 rows per pair
+        {240, 144, 1920, 1080, false, true, false, 0, 1920, 244},  // columns that keep the whole detail
+    };
+    std::mt19937 rng(11);
+    for (const BandCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.smallWidth << "x" << c.smallRows << " -> " << c.width << "x" << c.rows
+                                        << (c.chroma ? " chroma" : " luma") << (c.weighted ? " weighted" : "")
+                                        << (c.inPlace ? " in place" : "") << " [" << c.from << ", " << c.to << ")");
+        // The small pictures as NV21 (chroma rows = smallRows) or grey; the weight is grey.
+        const int32_t lumaRows = c.chroma ? 2 * c.smallRows : c.smallRows;
+        const int32_t format = c.chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY;
+        GuardedImage before(c.smallWidth, lumaRows, c.smallWidth, format), after(c.smallWidth, lumaRows, c.smallWidth, format);
+        GuardedImage weight(c.smallWidth, c.smallRows, c.smallWidth, kZEImageFormat_GRAY);
+        for (GuardedImage *image : {&before, &after, &weight}) {
+            image->plane0.fillRandom(rng);
+            image->plane1.fillRandom(rng);
+        }
+        for (size_t i = 0; i < weight.plane0.size(); ++i) {
+            uint8_t &w = weight.plane0.data()[i];
+            w = static_cast<uint8_t>(c.weightLow + w % (256 - c.weightLow));
+        }
+        const int plane = c.chroma ? 1 : 0;
+        auto upscaled = [&](GuardedImage &small, bool chroma) {
+            GuardedImage big(c.width, chroma ? 2 * c.rows : c.rows, c.width, chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY);
+            if (chroma) {
+                resizeYuv420(&small.image, &big.image);
+            } else {
+                resizeGrey(&small.image, &big.image, 0, c.rows);
+            }
+            const uint8_t *p = chroma ? big.plane1.data() : big.plane0.data();
+            return std::vector<uint8_t>(p, p + static_cast<size_t>(c.width) * c.rows);
+        };
+        const std::vector<uint8_t> up1 = upscaled(before, c.chroma), up2 = upscaled(after, c.chroma);
+        const std::vector<uint8_t> upWeight = c.weighted ? upscaled(weight, false) : std::vector<uint8_t>();
+
+        const size_t frameBytes = static_cast<size_t>(c.width) * c.rows;
+        GuardedBuffer frame(frameBytes), expected(frameBytes);
+        frame.fillRandom(rng);
+        std::memcpy(expected.data(), frame.data(), frameBytes);
+        for (int32_t y = 0; y < c.rows; ++y) {
+            const size_t at = static_cast<size_t>(y) * c.width + c.from;
+            addBackRowRef(frame.data() + at, up1.data() + at, up2.data() + at,
+                          c.weighted ? upWeight.data() + at : nullptr, expected.data() + at, c.to - c.from);
+        }
+
+        using Band = void (*)(const RowUpscale &, const RowUpscale &, const RowUpscale *, const BandRows &, int32_t,
+                              int32_t);
+        for (Band kernel : {&addBackBand, &addBackBandRef}) {
+            SCOPED_TRACE(kernel == &addBackBandRef ? "reference" : "vector");
+            GuardedBuffer out(frameBytes);
+            std::memcpy(out.data(), frame.data(), frameBytes);
+            const RowUpscale::Plane kind = c.chroma ? RowUpscale::Plane::kChroma : RowUpscale::Plane::kLuma;
+            RowUpscale u1, u2, uw;
+            u1.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
+            u2.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
+            uw.configure(RowUpscale::Plane::kLuma, c.smallWidth, c.smallRows, c.width, c.rows);
+            std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * c.rows);
+            for (int32_t y = 0; y < c.rows;) {
+                u1.select(before.image.data[plane], c.smallWidth, y, c.from, c.to);
+                u2.select(after.image.data[plane], c.smallWidth, y, c.from, c.to);
+                uw.select(weight.image.data[0], c.smallWidth, y, c.from, c.to);
+                int32_t count = 0, last[3] = {0, 0, 0};
+                for (; y + count < c.rows && u1.usesCurrentPair(y + count); ++count) {
+                    const RowUpscale *upscales[3] = {&u1, &u2, &uw};
+                    for (int k = 0; k < 3; ++k) {
+                        const int wy = upscales[k]->weightOf(y + count);
+                        taps[kBandTaps * count + 2 * k] = static_cast<int16_t>(wy - last[k]);
+                        taps[kBandTaps * count + 2 * k + 1] = static_cast<int16_t>(128 * wy);
+                        last[k] = wy;
+                    }
+                }
+                uint8_t *o = out.data() + static_cast<size_t>(y) * c.width;
+                const BandRows band{c.inPlace ? o : frame.data() + static_cast<size_t>(y) * c.width, c.width, o,
+                                    c.width, taps.data(), count};
+                kernel(u1, u2, c.weighted ? &uw : nullptr, band, c.from, c.to);
+                y += count;
+            }
+            ASSERT_EQ(std::vector<uint8_t>(out.data(), out.data() + frameBytes),
+                      std::vector<uint8_t>(expected.data(), expected.data() + frameBytes));
+            EXPECT_TRUE(out.guardsIntact());
         }
     }
 }

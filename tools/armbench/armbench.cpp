@@ -168,10 +168,13 @@ Case lutCase(int n)
 // whole frame to compute); unchanged: smallWork a copy of smallInput and weights of 255, so
 // the finish has nothing to compute.
 struct FinishScene {
-    FinishScene(int w, int h, bool weighted, bool changed) : frame(w, h, 10), copy(w, h, 11)
+    FinishScene(int w, int h, bool weighted, bool changed, bool twoThreads)
+        : frame(w, h, 10), copy(w, h, 11)
     {
-        pool.start();
-        bundle.setPool(&pool);
+        if (twoThreads) {
+            pool.start();
+            bundle.setPool(&pool);
+        }
         bundle.stage(frame.image, frame.image, &ctx);
         const Image &small = *ctx.smallInput;
         const size_t smallBytes = static_cast<size_t>(small.width) * small.height;
@@ -202,9 +205,9 @@ struct FinishScene {
     FrameContext ctx;
 };
 
-Case finishCase(int w, int h, bool weighted, bool changed = true)
+Case finishCase(int w, int h, bool weighted, bool changed = true, bool twoThreads = true)
 {
-    auto scene = std::make_shared<FinishScene>(w, h, weighted, changed);
+    auto scene = std::make_shared<FinishScene>(w, h, weighted, changed, twoThreads);
     const size_t luma = static_cast<size_t>(w) * h;
     return {long(w) * h, [=] { scene->bundle.finish(&scene->ctx); },
             [=] {
@@ -340,8 +343,12 @@ const std::map<std::string, Maker> &cases()
         {"applyLut3d_256", [] { return lutCase(256); }},
         {"finish_1080p", [] { return finishCase(1920, 1080, false); }},
         {"finish_1080p_weight", [] { return finishCase(1920, 1080, true); }},
+        {"finish_3840x2160", [] { return finishCase(3840, 2160, false); }},
+        {"finish_3840x2160_weight", [] { return finishCase(3840, 2160, true); }},
         {"finish_4000x3000", [] { return finishCase(4000, 3000, false); }},
         {"finish_4000x3000_weight", [] { return finishCase(4000, 3000, true); }},
+        {"finish_1080p_one_thread", [] { return finishCase(1920, 1080, false, true, false); }},
+        {"finish_1080p_weight_one_thread", [] { return finishCase(1920, 1080, true, true, false); }},
         {"finish_1080p_unchanged", [] { return finishCase(1920, 1080, false, false); }},
         {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, false); }},
         {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, false); }},

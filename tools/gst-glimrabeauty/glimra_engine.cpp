@@ -1,10 +1,15 @@
 #include "glimra_engine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "library_log.h"
 #include "live_faces.h"
 #include "zelto_glimra.h"
 #include "zeltoprop.h"
@@ -43,37 +48,69 @@ int32_t initScheduled(BeautyHandle *handle, const InitParam &init, bool realtime
     return zeltoGlimraInit(handle, &init);
 }
 
+// What is wrong with a model directory before the library reads it, or "".
+std::string modelDirProblem(const std::string &dir)
+{
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0) return "model directory " + dir + " does not exist";
+    if (!S_ISDIR(info.st_mode)) return "model directory " + dir + " is not a directory";
+    if (access((dir + "/RondoConfig.json").c_str(), R_OK) != 0) {
+        return "model directory " + dir + " holds no readable RondoConfig.json";
+    }
+    return "";
+}
+
+bool fail(const std::string &reason, char *error, int errorSize)
+{
+    std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
+    return false;
+}
+
+// Creates and initialises the handle; false with the reason when it cannot or when the
+// models did not load (the library then goes on without its network).
+bool startLibrary(GlimraEngine &engine, const GlimraStart &s, char *error, int errorSize)
+{
+    const std::string problem = modelDirProblem(s.modelDir);
+    if (!problem.empty()) return fail(problem, error, errorSize);
+    engine.handle = zeltoGlimraCreate();
+    InitParam init{};
+    init.logLevel = std::max(1, s.logLevel);  // the engine's report of its models is an error-level line
+    init.modelDir = s.modelDir;
+    init.width = s.width;
+    init.height = s.height;
+    init.stride = s.stride;
+    init.format = s.format;
+    glimra_element::InitMessages messages;
+    if (engine.handle == nullptr || initScheduled(engine.handle, init, s.realtime != 0) != 0) {
+        return fail("the library refused frames of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                        " in format " + std::to_string(s.format),
+                    error, errorSize);
+    }
+    engine.initialised = true;
+    if (!messages.modelsLoaded()) {
+        return fail("the models in " + std::string(s.modelDir) + " did not load: " + messages.problems(), error,
+                    errorSize);
+    }
+    return true;
+}
+
 }  // namespace
 
-GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, int detectInBackground, int realtime,
-                                char *error, int errorSize)
+GlimraEngine *glimra_engine_new(const GlimraStart *s, char *error, int errorSize)
 {
     glimra_tracking::LiveConfig config;
-    config.tracker.frameSeconds = frameSeconds;
-    config.detectInBackground = detectInBackground != 0;
+    config.tracker.frameSeconds = s->frameSeconds;
+    config.detectInBackground = s->detectInBackground != 0;
     auto engine = std::make_unique<GlimraEngine>(config);
     std::string reason;
-    if (!engine->faces.load(landmarkModel, &reason)) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "%s", reason.c_str());
+    if (!engine->faces.load(s->landmarkModel, &reason)) {
+        fail(reason, error, errorSize);
         return nullptr;
     }
-    engine->handle = zeltoGlimraCreate();
-    InitParam init{};
-    init.modelDir = modelDir;
-    init.width = width;
-    init.height = height;
-    init.stride = stride;
-    init.format = format;
-    if (engine->handle == nullptr || initScheduled(engine->handle, init, realtime != 0) != 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "the library refused frames of %dx%d in format %d", width,
-                      height, format);
-        return nullptr;
-    }
-    engine->initialised = true;
-    engine->frame.format = format;
-    engine->frame.width = width;
-    engine->frame.height = height;
+    if (!startLibrary(*engine, *s, error, errorSize)) return nullptr;
+    engine->frame.format = s->format;
+    engine->frame.width = s->width;
+    engine->frame.height = s->height;
     return engine.release();
 }
 
@@ -88,15 +125,28 @@ int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *s)
     return ok ? 0 : -1;
 }
 
-int glimra_engine_process(GlimraEngine *engine, uint8_t *luma, int lumaStride, uint8_t *chroma, int chromaStride,
-                          double seconds)
+int glimra_settings_neutral(const GlimraSettings *s)
+{
+    // One line per level, at the value that changes nothing.
+    return s->soften == 0 && s->despot == 0 && s->color == 50 && s->white == 0;
+}
+
+int glimra_engine_track(GlimraEngine *engine, const uint8_t *luma, int lumaStride, double seconds)
+{
+    Image &frame = engine->frame;
+    frame.data[0] = const_cast<uint8_t *>(luma);  // read only: the tracker looks at the luma
+    frame.stride[0] = lumaStride;
+    engine->faces.track(frame, seconds);
+    return engine->faces.faces().count();
+}
+
+int glimra_engine_retouch(GlimraEngine *engine, uint8_t *luma, int lumaStride, uint8_t *chroma, int chromaStride)
 {
     Image &frame = engine->frame;
     frame.data[0] = luma;
     frame.data[1] = chroma;
     frame.stride[0] = lumaStride;
     frame.stride[1] = chromaStride;
-    engine->faces.track(frame, seconds);
     engine->faces.keep(frame);
     ProcParam param{};
     engine->faces.faces().describe(&param);
@@ -107,4 +157,8 @@ int glimra_engine_process(GlimraEngine *engine, uint8_t *luma, int lumaStride, u
     return engine->faces.faces().count();
 }
 
+void glimra_engine_reset(GlimraEngine *engine) { engine->faces.reset(); }
+
 void glimra_engine_free(GlimraEngine *engine) { delete engine; }
+
+void glimra_engine_route_log(GlimraLogPrint print) { glimra_element::routeLibraryLog(print); }

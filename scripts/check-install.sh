@@ -2,6 +2,7 @@
 # Checks a built tree (default build/release) the way a host developer would use it:
 #   1. `cmake --install` into a scratch prefix; the library's soname, its exported symbols
 #      (exactly the eight zeltoGlimra* functions) and glimra-demo as a pure public-API host;
+#      the GStreamer element with its run path and the installed models as its default;
 #   2. tests/consumer built against that prefix with find_package(ZeltoGlimra 1.0) and again
 #      with pkg-config's zelto-glimra.pc, each run on the sample portrait (the face must change);
 #   3. the Debian package from cpack, its file list (dpkg-deb -c) and control data (-I).
@@ -32,6 +33,21 @@ if [ -x "$demo" ]; then
   internal=$(nm -C --defined-only "$demo" | grep -c ' zelto::' || true)
   [ "$internal" = 0 ] || fail "glimra-demo holds $internal of the library's internal symbols"
   expect_line "default $prefix/share/zelto-glimra/models/default\$" "$("$demo" --help)"
+fi
+
+plugin=$prefix/lib/gstreamer-1.0/libgstglimrabeauty.so
+if [ -f "$build/lib/libgstglimrabeauty.so" ]; then
+  echo "=== the GStreamer element, installed"
+  [ -f "$plugin" ] || fail "cmake --install left out $plugin"
+  # Its libraries through its own run path, its models from beside it: with the prefix /usr
+  # (the packages) GStreamer finds it in its own plugin directory and needs no variable.
+  expect_line 'RUNPATH.*\[\$ORIGIN/\.\.[]:]' "$(readelf -d "$plugin")"
+  missing=$(env -u LD_LIBRARY_PATH ldd "$plugin" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "the installed element misses libraries: $missing"
+  gst() { env -u GST_PLUGIN_PATH GST_REGISTRY="$scratch/registry.bin" GST_PLUGIN_SYSTEM_PATH_1_0="$prefix/lib/gstreamer-1.0:$(pkg-config --variable=pluginsdir gstreamer-1.0)" "$@"; }
+  expect_line "Default: \"$prefix/share/zelto-glimra/models/default\"" "$(gst gst-inspect-1.0 glimrabeauty)"
+  gst gst-launch-1.0 -q videotestsrc num-buffers=2 ! video/x-raw,format=NV12,width=320,height=240 ! glimrabeauty ! fakesink ||
+    fail "a pipeline with the installed element failed"
 fi
 
 echo "=== package versions: 1.0 and 1.0.1 are found, 1.1 and 2.0 are not"

@@ -608,14 +608,17 @@ TEST_F(Element, TwoTranscodesGiveTheSameFrames)
 {
     // Not live: the detector runs in line, whatever the machine's load.
     const std::vector<Frame> first = transcode(""), second = transcode("");
-    ASSERT_EQ(first.size(), second.size());
+    // identity ends the stream after kFrames frames; a few more may be on their way.
+    ASSERT_GE(first.size(), static_cast<size_t>(kFrames));
+    ASSERT_GE(second.size(), static_cast<size_t>(kFrames));
     const PipelineRun plain = runPipeline("NV12", "soften=0");
     int changed = 0;
-    for (size_t i = 0; i < first.size(); ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(kFrames); ++i) {
+        ASSERT_EQ(first[i].pts, second[i].pts);
         EXPECT_TRUE(first[i].luma == second[i].luma && first[i].chroma == second[i].chroma) << "frame " << i;
         if (i < plain.plain.size()) changed += first[i].luma != plain.plain[i].luma ? 1 : 0;
     }
-    EXPECT_GT(changed, static_cast<int>(first.size()) / 2) << "the faces were retouched";
+    EXPECT_GT(changed, kFrames / 2) << "the faces were retouched";
 }
 
 // The first frames after a flushing seek back to the start are those of the first run: the

@@ -7,6 +7,8 @@
  *   gst-launch-1.0 filesrc location=in.avi ! decodebin ! videoconvert ! \
  *       glimrabeauty soften=80 ! videoconvert ! autovideosink
  */
+#define _GNU_SOURCE /* dladdr */
+#include <dlfcn.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -54,11 +56,27 @@ enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGI
 
 G_DEFINE_TYPE(GstGlimraBeauty, gst_glimra_beauty, GST_TYPE_VIDEO_FILTER)
 
-/* The installed models when they are there, else the source tree's. */
+/* The models installed beside this plugin (share/zelto-glimra/models/default under its
+ * prefix) when they are there, else the source tree's, for the plugin of the build tree. */
 static const gchar *default_model_dir(void)
 {
-    if (access(GLIMRA_INSTALLED_MODEL_DIR "/RondoConfig.json", R_OK) == 0) return GLIMRA_INSTALLED_MODEL_DIR;
-    return GLIMRA_SOURCE_MODEL_DIR;
+    static gchar *dir = NULL;
+    if (g_once_init_enter(&dir)) {
+        Dl_info info;
+        gchar *found = NULL;
+        if (dladdr((void *)default_model_dir, &info) != 0 && info.dli_fname != NULL) {
+            gchar *plugins = g_path_get_dirname(info.dli_fname);
+            gchar *installed = g_build_filename(plugins, GLIMRA_PLUGIN_TO_MODELS, NULL);
+            gchar *config = g_build_filename(installed, "RondoConfig.json", NULL);
+            /* The canonical form, as a user would name the directory. */
+            if (access(config, R_OK) == 0) found = g_canonicalize_filename(installed, NULL);
+            g_free(config);
+            g_free(installed);
+            g_free(plugins);
+        }
+        g_once_init_leave(&dir, found != NULL ? found : g_strdup(GLIMRA_SOURCE_MODEL_DIR));
+    }
+    return dir;
 }
 
 /* The regions that need no mask from the host: the element has no body mask to give. */
@@ -311,9 +329,9 @@ static void install_start_properties(GObjectClass *objects)
     g_object_class_install_property(
         objects, PROP_MODEL_DIR,
         g_param_spec_string("model-dir", "model-dir",
-                            "Directory of RondoConfig.json and the networks (default: the installed models "
-                            GLIMRA_INSTALLED_MODEL_DIR ", else the source tree's)",
-                            NULL, READY_FLAGS));
+                            "Directory of RondoConfig.json and the networks (default: the models installed "
+                            "beside the plugin, else the source tree's)",
+                            default_model_dir(), READY_FLAGS));
     g_object_class_install_property(objects, PROP_LANDMARKS,
                                     g_param_spec_string("landmarks", "landmarks", "dlib's 68-point landmark model",
                                                         GLIMRA_LANDMARK_MODEL, READY_FLAGS));

@@ -5,7 +5,8 @@
 #      the GStreamer element with its run path and the installed models as its default;
 #   2. tests/consumer built against that prefix with find_package(ZeltoGlimra 1.0) and again
 #      with pkg-config's zelto-glimra.pc, each run on the sample portrait (the face must change);
-#   3. the Debian package from cpack, its file list (dpkg-deb -c) and control data (-I).
+#   3. the Debian packages of debian/ (dpkg-buildpackage -b), their file lists and dependencies,
+#      and lintian with no error and no warning.
 # Everything goes to a scratch directory that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,26 +82,49 @@ cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags zelto-glimra) \
   $(pkg-config --libs zelto-glimra) -Wl,-rpath,"$(pkg-config --variable=libdir zelto-glimra)"
 ZELTO_LOG_TAGS='*:S' "$scratch/pc-consumer" "$scratch/portrait.ppm"
 
-echo "=== Debian package"
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
-deb=$(ls "$scratch"/deb/*.deb)
-files=$(dpkg-deb -c "$deb")
-info=$(dpkg-deb -I "$deb")
-echo "$(basename "$deb"):"
-awk '{print "  " $6 ($7 ? " " $7 " " $8 : "")}' <<<"$files"
-grep -E '^ (Package|Version|Architecture|Depends):' <<<"$info"
-for path in usr/lib/libzelto_cpu_beauty_preview.so.1.0.1 'usr/lib/libzelto_cpu_beauty_preview.so.1 ->' \
-  'usr/lib/libzelto_cpu_beauty_preview.so ->' usr/include/zelto_glimra.h \
-  usr/lib/cmake/ZeltoGlimra/ZeltoGlimraConfig.cmake usr/lib/cmake/ZeltoGlimra/ZeltoGlimraConfigVersion.cmake \
-  usr/lib/pkgconfig/zelto-glimra.pc usr/lib/zelto-glimra/libhnx.so usr/lib/zelto-glimra/libzeltolog.so \
-  usr/lib/zelto-glimra/libzeltoprop.so usr/share/zelto-glimra/models/default/RondoConfig.json; do
-  expect_line "\./$path" "$files"
-done
-depends=$(sed -n 's/^ Depends: //p' <<<"$info")
+echo "=== Debian packages: dpkg-buildpackage, their contents, lintian"
+# Built from a copy of the sources (dpkg-buildpackage writes beside the tree it builds);
+# the release build above ran the tests, so the packages' build skips them.
+mkdir -p "$scratch/debian-build/src"
+git ls-files -co --exclude-standard | grep -v '^build/' | tar -cf - -T - | tar -xf - -C "$scratch/debian-build/src"
+if ! (cd "$scratch/debian-build/src" &&
+  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$scratch/dpkg-buildpackage.log" 2>&1); then
+  tail -40 "$scratch/dpkg-buildpackage.log"
+  fail "dpkg-buildpackage"
+fi
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+lib=usr/lib/$multiarch
+# Checks a package's file list for the paths given (an entry ending in "->" is a link).
+expect_package() {
+  local deb=$scratch/debian-build/$1_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb path files
+  [ -f "$deb" ] || fail "no package $1"
+  files=$(dpkg-deb -c "$deb")
+  echo "$1: $(dpkg-deb -f "$deb" Depends)"
+  shift
+  for path in "$@"; do expect_line "\./$path( |$)" "$files"; done
+}
+expect_package libzelto-cpu-beauty-preview1 "$lib/libzelto_cpu_beauty_preview.so.1.0.1" \
+  "$lib/libzelto_cpu_beauty_preview.so.1 ->" "$lib/zelto-glimra/libhnx.so" "$lib/zelto-glimra/libzeltolog.so" \
+  "$lib/zelto-glimra/libzeltoprop.so" usr/share/zelto-glimra/models/default/RondoConfig.json \
+  usr/share/zelto-glimra/models/default/skin_smooth_256.onnx usr/share/doc/libzelto-cpu-beauty-preview1/copyright
+expect_package libzelto-cpu-beauty-preview-dev usr/include/zelto_glimra.h "$lib/libzelto_cpu_beauty_preview.so ->" \
+  "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfig.cmake" "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfigVersion.cmake" \
+  "$lib/pkgconfig/zelto-glimra.pc"
+expect_package zelto-glimra-tools usr/bin/glimra-demo usr/share/man/man1/glimra-demo.1.gz
+# The element lands in GStreamer's own plugin directory: found with no variable set.
+[ "/$lib/gstreamer-1.0" = "$(pkg-config --variable=pluginsdir gstreamer-1.0)" ] || fail "GStreamer's plugins are not in /$lib"
+expect_package gstreamer1.0-zelto-glimra "$lib/gstreamer-1.0/libgstglimrabeauty.so"
+runtime=$scratch/debian-build/libzelto-cpu-beauty-preview1_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 for package in libcjson1 libopencv-dnn406 libopencv-core406 libstdc\\+\\+6 libc6; do
-  expect_line "(^|, )$package( |,|$)" "$depends"
+  expect_line "(^|, )$package( |,|$)" "$(dpkg-deb -f "$runtime" Depends)"
 done
-# The .deb's pkg-config file names /usr.
-dpkg-deb -x "$deb" "$scratch/unpacked"
-expect_line '^prefix=/usr$' "$(cat "$scratch/unpacked/usr/lib/pkgconfig/zelto-glimra.pc")"
+for package in zelto-glimra-tools gstreamer1.0-zelto-glimra; do
+  expect_line "libzelto-cpu-beauty-preview1 \(>= 1\.0\.1\)" \
+    "$(dpkg-deb -f "$scratch/debian-build/${package}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb" Depends)"
+done
+dpkg-deb -x "$scratch/debian-build/libzelto-cpu-beauty-preview-dev_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb" "$scratch/unpacked"
+expect_line '^prefix=/usr$' "$(cat "$scratch/unpacked/$lib/pkgconfig/zelto-glimra.pc")"
+# No error and no warning; the overrides in debian/ say why.
+lintian --fail-on error,warning "$scratch"/debian-build/zelto-glimra_"${version}"_*.changes || fail "lintian"
 echo "=== install check passed in $((SECONDS - start)) s"

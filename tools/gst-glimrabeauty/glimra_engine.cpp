@@ -37,15 +37,27 @@ bool setValue(BeautyHandle *handle, int32_t key, int32_t value)
     return zeltoGlimraSetParam(handle, key, &data) == 0;
 }
 
+struct InitResult {
+    int32_t status = 0;
+    bool modelsLoaded = false;
+    std::string problems;  // what the library reported wrong with the models
+};
+
 // Init with the real-time policy and the pinning of its threads, or with the host's
-// scheduling left alone. The switch is a property of the whole process, read by Init: the
-// lock keeps another element's choice from coming between the two.
-int32_t initScheduled(BeautyHandle *handle, const InitParam &init, bool realtime)
+// scheduling left alone, and what it said about the models. The switch is a property of the
+// whole process, read by Init, and the messages are gathered one Init at a time: the lock
+// keeps another element's Init from coming between.
+InitResult initScheduled(BeautyHandle *handle, const InitParam &init, bool realtime)
 {
     static std::mutex lock;
     std::lock_guard<std::mutex> hold(lock);
     __system_property_set("zelto.glimra.keep.scheduling", realtime ? "0" : "1");
-    return zeltoGlimraInit(handle, &init);
+    glimra_element::InitMessages messages;
+    InitResult result;
+    result.status = zeltoGlimraInit(handle, &init);
+    result.modelsLoaded = messages.modelsLoaded();
+    result.problems = messages.problems();
+    return result;
 }
 
 // What is wrong with a model directory before the library reads it, or "".
@@ -80,16 +92,15 @@ bool startLibrary(GlimraEngine &engine, const GlimraStart &s, char *error, int e
     init.height = s.height;
     init.stride = s.stride;
     init.format = s.format;
-    glimra_element::InitMessages messages;
-    if (engine.handle == nullptr || initScheduled(engine.handle, init, s.realtime != 0) != 0) {
+    const InitResult result = engine.handle != nullptr ? initScheduled(engine.handle, init, s.realtime != 0) : InitResult{3, false, ""};
+    if (result.status != 0) {
         return fail("the library refused frames of " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                         " in format " + std::to_string(s.format),
                     error, errorSize);
     }
     engine.initialised = true;
-    if (!messages.modelsLoaded()) {
-        return fail("the models in " + std::string(s.modelDir) + " did not load: " + messages.problems(), error,
-                    errorSize);
+    if (!result.modelsLoaded) {
+        return fail("the models in " + std::string(s.modelDir) + " did not load: " + result.problems, error, errorSize);
     }
     return true;
 }

@@ -1,7 +1,10 @@
 #include "library_log.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "zeltolog.h"
 
@@ -9,11 +12,18 @@ namespace glimra_element {
 namespace {
 
 std::atomic<GlimraLogPrint> gPrint{nullptr};
-thread_local InitMessages *tGathering = nullptr;
+// The messages being gathered and the thread they come from. Not thread_local: dynamic TLS of
+// a plugin opened at run time trips LeakSanitizer's scan of the threads at exit.
+std::mutex gGatherLock;
+InitMessages *gGathering = nullptr;
+pthread_t gGatheringThread;
 
 void sink(int prio, const char *tag, const char *message)
 {
-    if (tGathering != nullptr) tGathering->add(tag, message);
+    {
+        std::lock_guard<std::mutex> hold(gGatherLock);
+        if (gGathering != nullptr && pthread_equal(gGatheringThread, pthread_self())) gGathering->add(tag, message);
+    }
     if (GlimraLogPrint print = gPrint.load(std::memory_order_acquire)) print(prio, tag, message);
 }
 
@@ -40,8 +50,18 @@ void routeLibraryLog(GlimraLogPrint print)
     zeltoLogSetSink(print != nullptr ? sink : nullptr);
 }
 
-InitMessages::InitMessages() { tGathering = this; }
-InitMessages::~InitMessages() { tGathering = nullptr; }
+InitMessages::InitMessages()
+{
+    std::lock_guard<std::mutex> hold(gGatherLock);
+    gGathering = this;
+    gGatheringThread = pthread_self();
+}
+
+InitMessages::~InitMessages()
+{
+    std::lock_guard<std::mutex> hold(gGatherLock);
+    gGathering = nullptr;
+}
 
 void InitMessages::add(const char *tag, const char *message)
 {

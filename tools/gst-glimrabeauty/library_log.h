@@ -12,7 +12,8 @@ namespace glimra_element {
 
 void routeLibraryLog(GlimraLogPrint print);
 
-// Gathers the library's messages printed on this thread while it lives.
+// Gathers the library's messages printed on this thread while it lives; one at a time in
+// the process (the engine holds a lock around each Init).
 class InitMessages {
 public:
     InitMessages();

@@ -6,7 +6,8 @@
 #   2. tests/consumer built against that prefix with find_package(ZeltoGlimra 1.0) and again
 #      with pkg-config's zelto-glimra.pc, each run on the sample portrait (the face must change);
 #   3. the Debian packages of debian/ (dpkg-buildpackage -b), their file lists and dependencies,
-#      and lintian with no error and no warning.
+#      and lintian with no error and no warning; the same for arm64 (-aarm64: the library and
+#      its development files) where the cross build dependencies are installed.
 # Everything goes to a scratch directory that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,49 +83,73 @@ cc -std=c11 -Wall -Wextra -Werror $(pkg-config --cflags zelto-glimra) \
   $(pkg-config --libs zelto-glimra) -Wl,-rpath,"$(pkg-config --variable=libdir zelto-glimra)"
 ZELTO_LOG_TAGS='*:S' "$scratch/pc-consumer" "$scratch/portrait.ppm"
 
-echo "=== Debian packages: dpkg-buildpackage, their contents, lintian"
-# Built from a copy of the sources (dpkg-buildpackage writes beside the tree it builds);
-# the release build above ran the tests, so the packages' build skips them.
-mkdir -p "$scratch/debian-build/src"
-git ls-files -co --exclude-standard | grep -v '^build/' | tar -cf - -T - | tar -xf - -C "$scratch/debian-build/src"
-if ! (cd "$scratch/debian-build/src" &&
-  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc >"$scratch/dpkg-buildpackage.log" 2>&1); then
-  tail -40 "$scratch/dpkg-buildpackage.log"
-  fail "dpkg-buildpackage"
-fi
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
-lib=usr/lib/$multiarch
-# Checks a package's file list for the paths given (an entry ending in "->" is a link).
-expect_package() {
-  local deb=$scratch/debian-build/$1_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb path files
-  [ -f "$deb" ] || fail "no package $1"
-  files=$(dpkg-deb -c "$deb")
-  echo "$1: $(dpkg-deb -f "$deb" Depends)"
-  shift
-  for path in "$@"; do expect_line "\./$path( |$)" "$files"; done
+# The Debian packages of debian/ for an architecture (amd64 or arm64), built from a copy of
+# the sources (dpkg-buildpackage writes beside the tree it builds) without their tests (the
+# builds above ran them), then their file lists, dependencies and lintian.
+check_packages() {
+  local arch=$1 out=$scratch/debian-$1 profiles=nocheck
+  local multiarch lib version cross=()
+  multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+  lib=usr/lib/$multiarch
+  version=$(dpkg-parsechangelog -l debian/changelog -SVersion)
+  if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
+    # Cross: the library and its development files; the tools and the element need arm64
+    # OpenCV, dlib and GStreamer development packages that do not install beside amd64's.
+    cross=(-a"$arch")
+    profiles="nocheck pkg.zelto-glimra.nohosts"
+  fi
+  echo "=== Debian packages for $arch: dpkg-buildpackage, their contents, lintian"
+  mkdir -p "$out/src"
+  git ls-files -co --exclude-standard | grep -v '^build/' | tar -cf - -T - | tar -xf - -C "$out/src"
+  if ! (cd "$out/src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES="$profiles" \
+    dpkg-buildpackage "${cross[@]}" -b -us -uc >"$out/dpkg-buildpackage.log" 2>&1); then
+    tail -40 "$out/dpkg-buildpackage.log"
+    fail "dpkg-buildpackage for $arch"
+  fi
+  # Checks a package's file list for the paths given (an entry ending in "->" is a link).
+  expect_package() {
+    local deb=$out/$1_${version}_$arch.deb path files
+    [ -f "$deb" ] || fail "no package $1 for $arch"
+    files=$(dpkg-deb -c "$deb")
+    echo "$1 ($arch): $(dpkg-deb -f "$deb" Depends)"
+    shift
+    for path in "$@"; do expect_line "\./$path( |$)" "$files"; done
+  }
+  expect_package libzelto-cpu-beauty-preview1 "$lib/libzelto_cpu_beauty_preview.so.1.0.1" \
+    "$lib/libzelto_cpu_beauty_preview.so.1 ->" "$lib/zelto-glimra/libhnx.so" "$lib/zelto-glimra/libzeltolog.so" \
+    "$lib/zelto-glimra/libzeltoprop.so" usr/share/zelto-glimra/models/default/RondoConfig.json \
+    usr/share/zelto-glimra/models/default/skin_smooth_256.onnx usr/share/doc/libzelto-cpu-beauty-preview1/copyright
+  expect_package libzelto-cpu-beauty-preview-dev usr/include/zelto_glimra.h "$lib/libzelto_cpu_beauty_preview.so ->" \
+    "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfig.cmake" "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfigVersion.cmake" \
+    "$lib/pkgconfig/zelto-glimra.pc"
+  # The library is built for the architecture, its stand-in runtime on that OpenCV.
+  expect_line "$([ "$arch" = arm64 ] && echo 'ARM aarch64' || echo 'x86-64')" \
+    "$(dpkg-deb --fsys-tarfile "$out/libzelto-cpu-beauty-preview1_${version}_$arch.deb" |
+      tar -xOf - "./$lib/zelto-glimra/libhnx.so" | file -)"
+  for package in libcjson1 libopencv-dnn406 libopencv-core406 libstdc\\+\\+6 libc6; do
+    expect_line "(^|, )$package( |,|$)" "$(dpkg-deb -f "$out/libzelto-cpu-beauty-preview1_${version}_$arch.deb" Depends)"
+  done
+  if [ ${#cross[@]} = 0 ]; then
+    expect_package zelto-glimra-tools usr/bin/glimra-demo usr/share/man/man1/glimra-demo.1.gz
+    # The element lands in GStreamer's own plugin directory: found with no variable set.
+    [ "/$lib/gstreamer-1.0" = "$(pkg-config --variable=pluginsdir gstreamer-1.0)" ] ||
+      fail "GStreamer's plugins are not in /$lib"
+    expect_package gstreamer1.0-zelto-glimra "$lib/gstreamer-1.0/libgstglimrabeauty.so"
+    for package in zelto-glimra-tools gstreamer1.0-zelto-glimra; do
+      expect_line "libzelto-cpu-beauty-preview1 \(>= 1\.0\.1\)" "$(dpkg-deb -f "$out/${package}_${version}_$arch.deb" Depends)"
+    done
+  fi
+  dpkg-deb -x "$out/libzelto-cpu-beauty-preview-dev_${version}_$arch.deb" "$out/unpacked"
+  expect_line '^prefix=/usr$' "$(cat "$out/unpacked/$lib/pkgconfig/zelto-glimra.pc")"
+  # No error and no warning; the overrides in debian/ say why.
+  lintian --fail-on error,warning "$out/zelto-glimra_${version}_$arch.changes" || fail "lintian for $arch"
 }
-expect_package libzelto-cpu-beauty-preview1 "$lib/libzelto_cpu_beauty_preview.so.1.0.1" \
-  "$lib/libzelto_cpu_beauty_preview.so.1 ->" "$lib/zelto-glimra/libhnx.so" "$lib/zelto-glimra/libzeltolog.so" \
-  "$lib/zelto-glimra/libzeltoprop.so" usr/share/zelto-glimra/models/default/RondoConfig.json \
-  usr/share/zelto-glimra/models/default/skin_smooth_256.onnx usr/share/doc/libzelto-cpu-beauty-preview1/copyright
-expect_package libzelto-cpu-beauty-preview-dev usr/include/zelto_glimra.h "$lib/libzelto_cpu_beauty_preview.so ->" \
-  "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfig.cmake" "$lib/cmake/ZeltoGlimra/ZeltoGlimraConfigVersion.cmake" \
-  "$lib/pkgconfig/zelto-glimra.pc"
-expect_package zelto-glimra-tools usr/bin/glimra-demo usr/share/man/man1/glimra-demo.1.gz
-# The element lands in GStreamer's own plugin directory: found with no variable set.
-[ "/$lib/gstreamer-1.0" = "$(pkg-config --variable=pluginsdir gstreamer-1.0)" ] || fail "GStreamer's plugins are not in /$lib"
-expect_package gstreamer1.0-zelto-glimra "$lib/gstreamer-1.0/libgstglimrabeauty.so"
-runtime=$scratch/debian-build/libzelto-cpu-beauty-preview1_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
-for package in libcjson1 libopencv-dnn406 libopencv-core406 libstdc\\+\\+6 libc6; do
-  expect_line "(^|, )$package( |,|$)" "$(dpkg-deb -f "$runtime" Depends)"
-done
-for package in zelto-glimra-tools gstreamer1.0-zelto-glimra; do
-  expect_line "libzelto-cpu-beauty-preview1 \(>= 1\.0\.1\)" \
-    "$(dpkg-deb -f "$scratch/debian-build/${package}_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb" Depends)"
-done
-dpkg-deb -x "$scratch/debian-build/libzelto-cpu-beauty-preview-dev_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb" "$scratch/unpacked"
-expect_line '^prefix=/usr$' "$(cat "$scratch/unpacked/$lib/pkgconfig/zelto-glimra.pc")"
-# No error and no warning; the overrides in debian/ say why.
-lintian --fail-on error,warning "$scratch"/debian-build/zelto-glimra_"${version}"_*.changes || fail "lintian"
+check_packages "$(dpkg-architecture -qDEB_BUILD_ARCH)"
+# arm64 where its cross build dependencies are installed (scripts/install-deps.sh).
+if (cd "$scratch/debian-$(dpkg-architecture -qDEB_BUILD_ARCH)/src" &&
+  dpkg-checkbuilddeps -aarm64 -P"nocheck,pkg.zelto-glimra.nohosts" 2>/dev/null); then
+  check_packages arm64
+else
+  echo "=== no arm64 packages: their cross build dependencies are not installed"
+fi
 echo "=== install check passed in $((SECONDS - start)) s"

@@ -28,4 +28,5 @@ $SUDO apt-get install -y --no-install-recommends \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
   g++-aarch64-linux-gnu qemu-user \
   clang-14 libclang-rt-14-dev libclang-rt-14-dev:arm64 \
-  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64
+  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64 \
+  libopencv-dnn-dev:arm64 pkgconf:arm64

@@ -46,7 +46,10 @@ if [ -f "$build/lib/libgstglimrabeauty.so" ]; then
   expect_line 'RUNPATH.*\[\$ORIGIN/\.\.[]:]' "$(readelf -d "$plugin")"
   missing=$(env -u LD_LIBRARY_PATH ldd "$plugin" | grep 'not found' || true)
   [ -z "$missing" ] || fail "the installed element misses libraries: $missing"
-  gst() { env -u GST_PLUGIN_PATH GST_REGISTRY="$scratch/registry.bin" GST_PLUGIN_SYSTEM_PATH_1_0="$prefix/lib/gstreamer-1.0:$(pkg-config --variable=pluginsdir gstreamer-1.0)" "$@"; }
+  # Through a link to the library directory, as GStreamer finds /usr's plugins under /lib on a
+  # merged /usr: the models are still found beside the plugin's real place.
+  ln -s "$prefix/lib" "$scratch/linked-lib"
+  gst() { env -u GST_PLUGIN_PATH GST_REGISTRY="$scratch/registry.bin" GST_PLUGIN_SYSTEM_PATH_1_0="$scratch/linked-lib/gstreamer-1.0:$(pkg-config --variable=pluginsdir gstreamer-1.0)" "$@"; }
   expect_line "Default: \"$prefix/share/zelto-glimra/models/default\"" "$(gst gst-inspect-1.0 glimrabeauty)"
   gst gst-launch-1.0 -q videotestsrc num-buffers=2 ! video/x-raw,format=NV12,width=320,height=240 ! glimrabeauty ! fakesink ||
     fail "a pipeline with the installed element failed"

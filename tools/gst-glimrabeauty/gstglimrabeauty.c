@@ -10,6 +10,7 @@
 #define _GNU_SOURCE /* dladdr */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <gst/base/gstbasetransform.h>
@@ -64,8 +65,12 @@ static const gchar *default_model_dir(void)
     if (g_once_init_enter(&dir)) {
         Dl_info info;
         gchar *found = NULL;
-        if (dladdr((void *)default_model_dir, &info) != 0 && info.dli_fname != NULL) {
-            gchar *plugins = g_path_get_dirname(info.dli_fname);
+        /* The plugin's real place: GStreamer may load it through a link (/lib -> usr/lib). */
+        char *plugin = dladdr((void *)default_model_dir, &info) != 0 && info.dli_fname != NULL
+                           ? realpath(info.dli_fname, NULL)
+                           : NULL;
+        if (plugin != NULL) {
+            gchar *plugins = g_path_get_dirname(plugin);
             gchar *installed = g_build_filename(plugins, GLIMRA_PLUGIN_TO_MODELS, NULL);
             gchar *config = g_build_filename(installed, "RondoConfig.json", NULL);
             /* The canonical form, as a user would name the directory. */
@@ -73,6 +78,7 @@ static const gchar *default_model_dir(void)
             g_free(config);
             g_free(installed);
             g_free(plugins);
+            free(plugin);
         }
         g_once_init_leave(&dir, found != NULL ? found : g_strdup(GLIMRA_SOURCE_MODEL_DIR));
     }

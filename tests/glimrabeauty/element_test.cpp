@@ -409,12 +409,14 @@ TEST_F(Element, ModelsThatDoNotLoadStopThePipelineNamingTheDirectoryAndTheFault)
     std::system(("rm -rf '" + root + "'").c_str());
 }
 
-// The error of a pipeline that runs one test frame through the element with `caps`.
-std::string errorWithCaps(const std::string &caps)
+// The error of a pipeline that runs one frame of `source` through the element (with
+// `properties`) with `caps`.
+std::string errorWithCaps(const std::string &caps, const std::string &source = "videotestsrc num-buffers=1",
+                          const std::string &properties = "")
 {
     GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(
-        ("videotestsrc num-buffers=1 ! " + caps + " ! glimrabeauty ! fakesink").c_str(), &error);
+    GstElement *pipeline =
+        gst_parse_launch((source + " ! " + caps + " ! glimrabeauty " + properties + " ! fakesink").c_str(), &error);
     std::string text;
     if (error != nullptr) {
         text = error->message;
@@ -658,35 +660,70 @@ TEST_F(Element, SeekBackStartsTheTrackerAfresh)
     gst_object_unref(pipeline);
 }
 
-struct LibraryLines {
+struct CategoryLines {
+    std::string category;
     std::mutex lock;
     std::vector<std::pair<GstDebugLevel, std::string>> lines;
 };
 
-void keepLibraryLine(GstDebugCategory *category, GstDebugLevel level, const gchar *, const gchar *, gint, GObject *,
-                     GstDebugMessage *message, gpointer data)
+void keepCategoryLine(GstDebugCategory *category, GstDebugLevel level, const gchar *, const gchar *, gint, GObject *,
+                      GstDebugMessage *message, gpointer data)
 {
-    if (std::string(gst_debug_category_get_name(category)) != "glimralib") return;
-    auto *kept = static_cast<LibraryLines *>(data);
+    auto *kept = static_cast<CategoryLines *>(data);
+    if (kept->category != gst_debug_category_get_name(category)) return;
     std::lock_guard<std::mutex> hold(kept->lock);
     kept->lines.emplace_back(level, gst_debug_message_get(message));
 }
 
+// The lines of a debug category at `threshold` while `run` runs.
+template <typename Run>
+std::vector<std::pair<GstDebugLevel, std::string>> linesOf(const char *category, GstDebugLevel threshold, Run run)
+{
+    CategoryLines kept;
+    kept.category = category;
+    // Kept here instead of printed on stderr.
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(keepCategoryLine, &kept, nullptr);
+    gst_debug_set_threshold_for_name(category, threshold);
+    run();
+    gst_debug_set_threshold_for_name(category, GST_LEVEL_NONE);
+    gst_debug_remove_log_function(keepCategoryLine);
+    gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+    return kept.lines;
+}
+
+TEST_F(Element, DetectorRunsOnItsOwnThreadInALivePipelineOnly)
+{
+    // Where the element's start says the detector runs.
+    auto detector = [](const std::string &source, const std::string &properties = "") {
+        std::string where;
+        const auto lines = linesOf("glimrabeauty", GST_LEVEL_INFO, [&] {
+            EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240", source, properties), "");
+        });
+        for (const auto &[level, line] : lines) {
+            if (line.find("detector ") != std::string::npos) where = line.substr(line.find("detector ") + 9);
+        }
+        return where;
+    };
+    // A live source stands in for a camera.
+    EXPECT_EQ(detector("videotestsrc num-buffers=1"), "in line");
+    EXPECT_EQ(detector("videotestsrc is-live=true num-buffers=1"), "on its own thread");
+    EXPECT_EQ(detector("videotestsrc is-live=true num-buffers=1", "detect-in-background=false"), "in line");
+    EXPECT_EQ(detector("videotestsrc num-buffers=1", "detect-in-background=true"), "on its own thread");
+}
+
 TEST_F(Element, LibraryLogGoesIntoItsDebugCategoryAtItsLevels)
 {
-    LibraryLines kept;
-    gst_debug_add_log_function(keepLibraryLine, &kept, nullptr);
-    gst_debug_set_threshold_for_name("glimralib", GST_LEVEL_INFO);
-    EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240"), "");
-    gst_debug_set_threshold_for_name("glimralib", GST_LEVEL_NONE);
-    gst_debug_remove_log_function(keepLibraryLine);
+    const auto lines = linesOf("glimralib", GST_LEVEL_INFO, [] {
+        EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240"), "");
+    });
     bool success = false, info = false;
-    for (const auto &[level, line] : kept.lines) {
+    for (const auto &[level, line] : lines) {
         success = success || (level == GST_LEVEL_ERROR && line == "glimra: aiskin soften init success");
         info = info || (level == GST_LEVEL_INFO && line.rfind("ZELTO_AISKIN: Create Model256Handle OK", 0) == 0);
     }
-    EXPECT_TRUE(success) << kept.lines.size() << " lines";
-    EXPECT_TRUE(info) << kept.lines.size() << " lines";
+    EXPECT_TRUE(success) << lines.size() << " lines";
+    EXPECT_TRUE(info) << lines.size() << " lines";
 }
 
 }  // namespace

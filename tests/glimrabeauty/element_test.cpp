@@ -458,15 +458,15 @@ TEST_F(Element, PropertyFlagsAndDefaults)
     GObjectClass *klass = G_OBJECT_GET_CLASS(element);
     const GParamFlags playing = static_cast<GParamFlags>(GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE);
     for (const char *level : {"soften", "despot", "color", "white"}) {
-        GParamSpec *spec = g_object_class_find_property(klass, level);
-        ASSERT_NE(spec, nullptr) << level;
-        EXPECT_EQ(spec->flags & playing, playing) << level;
+        GParamSpec *param = g_object_class_find_property(klass, level);
+        ASSERT_NE(param, nullptr) << level;
+        EXPECT_EQ(param->flags & playing, playing) << level;
     }
     for (const char *start : {"color-region", "white-region", "model-dir", "landmarks", "detect-in-background", "realtime"}) {
-        GParamSpec *spec = g_object_class_find_property(klass, start);
-        ASSERT_NE(spec, nullptr) << start;
-        EXPECT_TRUE(spec->flags & GST_PARAM_MUTABLE_READY) << start;
-        EXPECT_FALSE(spec->flags & (GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE)) << start;
+        GParamSpec *param = g_object_class_find_property(klass, start);
+        ASSERT_NE(param, nullptr) << start;
+        EXPECT_TRUE(param->flags & GST_PARAM_MUTABLE_READY) << start;
+        EXPECT_FALSE(param->flags & (GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE)) << start;
     }
     gint colorRegion = -1, whiteRegion = -1;
     gboolean realtime = TRUE;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <gst/app/gstappsink.h>
+#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/controller/gstinterpolationcontrolsource.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -540,19 +542,24 @@ struct Passed {
 
 // Pushes the portrait `frames` times into the element, each time keeping a reference of its
 // own (as a tee does, so the buffer is not writable); what became of the last one.
-Passed pushPortrait(const std::string &properties, int frames)
+Passed pushPortrait(const std::string &properties, int frames, void (*setUp)(GstElement *element) = nullptr)
 {
     int width = 0, height = 0;
     GstBuffer *frame = portraitFrame(&width, &height);
     const std::string caps = "video/x-raw,format=NV12,width=" + std::to_string(width) +
                              ",height=" + std::to_string(height) + ",framerate=25/1";
     GError *error = nullptr;
-    GstElement *pipeline = gst_parse_launch(("appsrc name=in format=time caps=" + caps + " ! glimrabeauty " +
+    GstElement *pipeline = gst_parse_launch(("appsrc name=in format=time caps=" + caps + " ! glimrabeauty name=g " +
                                              properties + " ! appsink name=out sync=false")
                                                 .c_str(),
                                             &error);
     EXPECT_EQ(error, nullptr);
     GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in"), *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    if (setUp != nullptr) {
+        GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), "g");
+        setUp(element);
+        gst_object_unref(element);
+    }
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     Passed passed;
     for (int i = 0; i < frames; ++i) {
@@ -596,6 +603,26 @@ TEST_F(Element, NeutralLevelsPassTheFrameThroughUncopiedAndAFaceIsRetouchedInACo
     const Passed first = pushPortrait("", 1);  // no face is shown yet
     EXPECT_TRUE(first.samePixels);
     EXPECT_TRUE(first.sameBytes);
+}
+
+// soften follows a control source that holds it at 0 (the other levels neutral): the
+// frames pass through as if soften=0 had been set, whatever the property said.
+void controlSoftenToZero(GstElement *element)
+{
+    GstControlSource *zero = gst_interpolation_control_source_new();
+    g_object_set(zero, "mode", GST_INTERPOLATION_MODE_NONE, nullptr);
+    gst_timed_value_control_source_set(GST_TIMED_VALUE_CONTROL_SOURCE(zero), 0, 0.0);
+    gst_object_add_control_binding(GST_OBJECT(element), gst_direct_control_binding_new(GST_OBJECT(element), "soften", zero));
+    gst_object_unref(zero);
+}
+
+TEST_F(Element, LevelsFollowAControlSource)
+{
+    const Passed controlled = pushPortrait("soften=80", 6, controlSoftenToZero);
+    EXPECT_TRUE(controlled.samePixels);
+    EXPECT_TRUE(controlled.sameBytes);
+    const Passed free = pushPortrait("soften=80", 6);
+    EXPECT_FALSE(free.sameBytes) << "soften=80 left the face alone";
 }
 
 // The retouched frames of the sample from the start of a decode.

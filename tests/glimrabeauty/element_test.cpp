@@ -538,7 +538,12 @@ GstBuffer *portraitFrame(int *width, int *height)
 struct Passed {
     bool samePixels = false;  // the frame that came out holds the memory that went in: no copy
     bool sameBytes = false;
+    size_t changed = 0, changedAway = 0;  // luma bytes changed by more than 4 levels; of those, away from the face
 };
+
+// Around the portrait's face: the detector's box (178, 60)-(272, 180) grown by half its size on
+// each side (the mask is drawn at 1/8 scale and its edge is upscaled with the picture).
+const cv::Rect kPortraitFace(131, 0, 188, 240);
 
 // Pushes the portrait `frames` times into the element, each time keeping a reference of its
 // own (as a tee does, so the buffer is not writable); what became of the last one.
@@ -577,6 +582,15 @@ Passed pushPortrait(const std::string &properties, int frames, void (*setUp)(Gst
         gst_buffer_map(came, &b, GST_MAP_READ);
         passed.samePixels = a.data == b.data;
         passed.sameBytes = a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
+        passed.changed = passed.changedAway = 0;
+        for (int y = 0; y < height && a.size == b.size; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t k = static_cast<size_t>(y) * width + x;
+                if (std::abs(a.data[k] - b.data[k]) <= 4) continue;
+                ++passed.changed;
+                passed.changedAway += kPortraitFace.contains(cv::Point(x, y)) ? 0 : 1;
+            }
+        }
         gst_buffer_unmap(came, &b);
         gst_buffer_unmap(pushed, &a);
         gst_sample_unref(sample);
@@ -603,6 +617,19 @@ TEST_F(Element, NeutralLevelsPassTheFrameThroughUncopiedAndAFaceIsRetouchedInACo
     const Passed first = pushPortrait("", 1);  // no face is shown yet
     EXPECT_TRUE(first.samePixels);
     EXPECT_TRUE(first.sameBytes);
+}
+
+TEST_F(Element, WhiteningActsOnTheFacesSkinByDefault)
+{
+    const Passed skin = pushPortrait("soften=0 white=100", 8);
+    const Passed frame = pushPortrait("soften=0 white=100 white-region=fullscale", 8);
+    std::printf("white=100, luma changed by more than 4 levels: skin %zu (%zu away from the face), "
+                "fullscale %zu (%zu away)\n", skin.changed, skin.changedAway, frame.changed, frame.changedAway);
+    EXPECT_GT(skin.changed, 1000u) << "the skin was not whitened";
+    EXPECT_GT(frame.changedAway, 10000u) << "fullscale whitens the whole frame";
+    // Away from the face a few dark pixels still move, where the mask is empty (16 at the
+    // bottom edge, by 5 levels, on this portrait); the whitening stays on the face.
+    EXPECT_LT(skin.changedAway * 100, frame.changedAway);
 }
 
 // soften follows a control source that holds it at 0 (the other levels neutral): the

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "face_skin_mask.h"
 #include "library_log.h"
 #include "live_faces.h"
 #include "zelto_glimra.h"
@@ -26,6 +27,9 @@ struct GlimraEngine {
     bool initialised = false;
     Image frame{};
     glimra_tracking::LiveFaces faces;
+    // A colour table acts on the faces' skin: the library's body region under this mask.
+    bool onFaceSkin = false;
+    glimra_element::FaceSkinMask skinMask;
 };
 
 namespace {
@@ -99,6 +103,12 @@ bool startLibrary(GlimraEngine &engine, const GlimraStart &s, char *error, int e
                     error, errorSize);
     }
     engine.initialised = true;
+    // Until a face is tracked, the faces' skin is nowhere (without a mask the library's body
+    // region would take the whole picture).
+    engine.skinMask.build({}, s.width, s.height);
+    ParamData mask{};
+    mask.mask = engine.skinMask.image();
+    zeltoGlimraSetParam(engine.handle, kZEzglm_host_body_mask, &mask);
     if (!result.modelsLoaded) {
         return fail("the models in " + std::string(s.modelDir) + " did not load: " + result.problems, error, errorSize);
     }
@@ -125,14 +135,26 @@ GlimraEngine *glimra_engine_new(const GlimraStart *s, char *error, int errorSize
     return engine.release();
 }
 
+namespace {
+
+// The library's own skin region acts on the whole picture (it has no mask of its own); the
+// element's means the faces' skin: the body region under the element's mask of it.
+int32_t libraryRegion(int32_t region)
+{
+    return region == kZElutFuseRegion_skin ? kZElutFuseRegion_body : region;
+}
+
+}  // namespace
+
 int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *s)
 {
     BeautyHandle *h = engine->handle;
     const bool ok = setValue(h, kZEzglm_skinSoften_switch, 1) && setValue(h, kZEzglm_skinSoften_level, s->soften) &&
                     setValue(h, kZEzglm_despot_level, s->despot) && setValue(h, kZEzglm_skinColor_switch, 1) &&
                     setValue(h, kZEzglm_color_level, s->color) && setValue(h, kZEzglm_white_level, s->white) &&
-                    setValue(h, kZEzglm_colorlut_fuse_region, s->colorRegion) &&
-                    setValue(h, kZEzglm_whitelut_fuse_region, s->whiteRegion);
+                    setValue(h, kZEzglm_colorlut_fuse_region, libraryRegion(s->colorRegion)) &&
+                    setValue(h, kZEzglm_whitelut_fuse_region, libraryRegion(s->whiteRegion));
+    engine->onFaceSkin = s->colorRegion == kZElutFuseRegion_skin || s->whiteRegion == kZElutFuseRegion_skin;
     return ok ? 0 : -1;
 }
 
@@ -159,6 +181,14 @@ int glimra_engine_retouch(GlimraEngine *engine, uint8_t *luma, int lumaStride, u
     frame.stride[0] = lumaStride;
     frame.stride[1] = chromaStride;
     engine->faces.keep(frame);
+    if (engine->onFaceSkin) {
+        // The library copies the mask at once and takes it up at the start of a frame once its
+        // worker has brought it to size: a frame may still use the mask of the frame before.
+        engine->skinMask.build(engine->faces.tracker().shown(), frame.width, frame.height);
+        ParamData mask{};
+        mask.mask = engine->skinMask.image();
+        if (zeltoGlimraSetParam(engine->handle, kZEzglm_host_body_mask, &mask) != 0) return -1;
+    }
     ProcParam param{};
     engine->faces.faces().describe(&param);
     param.srcImage = &frame;

@@ -91,7 +91,7 @@ static GType fuse_region_type(void)
     static GType type = 0;
     static const GEnumValue values[] = {{0, "The whole frame", "fullscale"},
                                         {2, "Everywhere but the skin", "exceptskin"},
-                                        {4, "On the skin", "skin"},
+                                        {4, "On the skin of the tracked faces", "skin"},
                                         {0, NULL, NULL}};
     if (g_once_init_enter(&type)) {
         GType made = g_enum_register_static("GstGlimraFuseRegion", values);

@@ -1,4 +1,4 @@
-# What `cmake --install` puts under the prefix, and the packages built from it:
+# What `cmake --install` puts under the prefix (the packages of debian/ split it in four):
 #   lib/libzelto_cpu_beauty_preview.so.1.0.1, its soname link .so.1 and the .so link
 #   lib/zelto-glimra/    the platform stand-ins (log, properties, inference runtime), found
 #                        by the library through its run path; a phone's own libraries replace them
@@ -6,7 +6,8 @@
 #   lib/cmake/ZeltoGlimra/   find_package(ZeltoGlimra 1.0) -> ZeltoGlimra::zelto_cpu_beauty_preview
 #   lib/pkgconfig/zelto-glimra.pc
 #   share/zelto-glimra/models/default/   the default networks and their RondoConfig.json
-#   bin/glimra-demo
+#   bin/glimra-demo, share/man/man1/glimra-demo.1
+#   lib/gstreamer-1.0/libgstglimrabeauty.so   the GStreamer element (tools/gst-glimrabeauty)
 include(CMakePackageConfigHelpers)
 
 set(ZELTO_PLATFORM_LIBDIR ${CMAKE_INSTALL_LIBDIR}/zelto-glimra)
@@ -25,9 +26,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/models/default/RondoConfig.json
   DESTINATION ${ZELTO_MODEL_INSTALL_DIR})
 
 if(TARGET glimra-demo)
-  file(RELATIVE_PATH ZELTO_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-  set_target_properties(glimra-demo PROPERTIES INSTALL_RPATH "$ORIGIN/${ZELTO_BIN_TO_LIB}")
+  # A run path to the library only where the loader would not look anyway (/usr's packages need none).
+  if(NOT ZELTO_LIBDIR_IS_SYSTEM)
+    file(RELATIVE_PATH ZELTO_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(glimra-demo PROPERTIES INSTALL_RPATH "$ORIGIN/${ZELTO_BIN_TO_LIB}")
+  endif()
   install(TARGETS glimra-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/glimra-demo/glimra-demo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(EXPORT ZeltoGlimraTargets NAMESPACE ZeltoGlimra:: DESTINATION ${ZELTO_CMAKE_INSTALL_DIR})
@@ -49,4 +54,3 @@ install(CODE "
   configure_file(\"${CMAKE_BINARY_DIR}/zelto-glimra.pc.in\" \"${CMAKE_BINARY_DIR}/zelto-glimra.pc\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/zelto-glimra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -5,7 +5,8 @@
 # output (through FFmpeg's libraries), opencv-doc for the sample video Megamind.avi,
 # clang with its sanitizer and libFuzzer runtimes for both architectures (scripts/fuzz.sh),
 # python3-onnx for tools/make_default_models.py, and GStreamer's development files, tools and
-# plugins for the video element and its pipeline tests.
+# plugins for the video element and its pipeline tests; debhelper and lintian build and
+# check the Debian packages of debian/.
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -17,7 +18,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
 fi
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
-  build-essential cmake pkg-config git ca-certificates file \
+  build-essential cmake pkg-config git ca-certificates file debhelper lintian \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libsimde-dev libcjson-dev libyuv-dev \
   libopencv-dev libopencv-dnn-dev libopencv-videoio-dev \
@@ -27,4 +28,5 @@ $SUDO apt-get install -y --no-install-recommends \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav \
   g++-aarch64-linux-gnu qemu-user \
   clang-14 libclang-rt-14-dev libclang-rt-14-dev:arm64 \
-  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64
+  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64 libgtest-dev:arm64 libcjson-dev:arm64 \
+  libopencv-dnn-dev:arm64 pkgconf:arm64

@@ -4,14 +4,16 @@
 #   scalar    every picture kernel forced onto its scalar reference
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      ThreadSanitizer
-#   aarch64   cross-compiled for 64-bit Arm (real NEON), run under qemu-aarch64
+#   aarch64   cross-compiled for 64-bit Arm (real NEON, the inference stand-in on Debian's
+#             arm64 OpenCV), run under qemu-aarch64
 # Set ZELTO_PRESETS="release asan" to run a subset. Set ZELTO_SKIP_DEPS=1 to skip the install.
 # Every build replays the fuzz corpus and regression inputs (ctest fuzz.*); afterwards a short
 # libFuzzer run (20 s over the public functions, 10 s over the model configuration, 10 s over
 # the vector kernels against their scalar twins, x86 with ASan and UBSan) follows unless
 # ZELTO_SKIP_FUZZ=1. Long runs: scripts/fuzz.sh.
 # After the release build's tests, scripts/check-install.sh installs it into a scratch prefix,
-# builds and runs the out-of-tree consumer (CMake and pkg-config) and checks the .deb.
+# builds and runs the out-of-tree consumer (CMake and pkg-config), checks the installed
+# GStreamer element, and builds and checks the Debian packages for amd64 and arm64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +32,7 @@ for preset in $presets; do
   phase "${preset}: tests"
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 900
   if [ "$preset" = release ]; then
-    phase "release: install, consumers and Debian package"
+    phase "release: install, consumers and Debian packages"
     scripts/check-install.sh build/release
   fi
 done

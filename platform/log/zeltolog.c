@@ -9,6 +9,8 @@
  * a tag not named, the one given for "*"; without either everything is kept. So "*:S" keeps
  * nothing and "glimra:E *:S" keeps only the library's errors. Both variables are read once, at
  * the first message.
+ *
+ * zeltoLogSetSink hands every message to a function of the host instead, on every platform.
  */
 #include "zeltolog.h"
 
@@ -21,6 +23,31 @@
 #include <string.h>
 #include <unistd.h>
 
+static ZeltoLogSink gSink;
+
+void zeltoLogSetSink(ZeltoLogSink sink) { __atomic_store_n(&gSink, sink, __ATOMIC_RELEASE); }
+
+/* Formats the message into `message` without its final newline; its length, or -1. */
+static int formatMessage(char *message, size_t size, const char *fmt, va_list args)
+{
+    int length = vsnprintf(message, size, fmt, args);
+    if (length < 0) return length;
+    size_t used = strlen(message);
+    if (used > 0 && message[used - 1] == '\n') message[--used] = '\0';
+    return (int)used;
+}
+
+/* The message to the host's sink, when there is one; false otherwise. */
+static int toSink(int prio, const char *tag, const char *fmt, va_list args, int *length)
+{
+    ZeltoLogSink sink = __atomic_load_n(&gSink, __ATOMIC_ACQUIRE);
+    if (sink == NULL) return 0;
+    char message[1024];
+    *length = formatMessage(message, sizeof message, fmt, args);
+    if (*length >= 0) sink(prio, tag != NULL ? tag : "", message);
+    return 1;
+}
+
 #ifdef __ANDROID__
 #include <android/log.h>
 
@@ -28,7 +55,8 @@ int __z_android_log_print(int prio, const char *tag, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    int written = __android_log_vprint(prio, tag, fmt, args);
+    int written = 0;
+    if (!toSink(prio, tag, fmt, args, &written)) written = __android_log_vprint(prio, tag, fmt, args);
     va_end(args);
     return written;
 }
@@ -119,21 +147,20 @@ static int kept(int prio, const char *tag)
 
 int __z_android_log_print(int prio, const char *tag, const char *fmt, ...)
 {
+    va_list args;
+    va_start(args, fmt);
+    int length = 0;
+    const int sunk = toSink(prio, tag, fmt, args, &length);
+    va_end(args);
+    if (sunk) return length;
     pthread_once(&gSetUp, setUp);
     if (tag == NULL) tag = "";
     if (!kept(prio, tag)) return 0;
     char message[1024];
-    va_list args;
     va_start(args, fmt);
-    int length = vsnprintf(message, sizeof message, fmt, args);
+    length = formatMessage(message, sizeof message, fmt, args);
     va_end(args);
-    if (length < 0) {
-        return length;
-    }
-    size_t used = strlen(message);
-    if (used > 0 && message[used - 1] == '\n') {
-        message[used - 1] = '\0';
-    }
+    if (length < 0) return length;
     return fprintf(gLog.out, "%c/%s(%5d): %s\n", priorityLetter(prio), tag, (int)getpid(), message);
 }
 #endif

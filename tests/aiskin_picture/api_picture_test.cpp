@@ -76,7 +76,7 @@ TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesA
     } cases[] = {{60, 0.77, 0.93, 0.75}, {95, 0.58, 0.91, 1.0}};
     for (const Case &c : cases) {
         const cv::Mat out = processAtLevel(portrait, c.level);
-        cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_api_soften_" + std::to_string(c.level) + ".png",
+        writePicture(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_api_soften_" + std::to_string(c.level) + ".png",
                     out);
         const cv::Mat after = grey(out);
         double cheekShare = 0.0;

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cmath>
-#include <opencv2/imgcodecs.hpp>
+#include <cstdio>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
+#ifndef ZELTO_PORTRAIT_PPM
+#include <opencv2/imgcodecs.hpp>
+#endif
 
 #include "image/color_convert.h"
 #include "mask/mask_data.h"
@@ -38,10 +42,34 @@ inline std::vector<int32_t> templateOutlineOnThePortrait()
     return points;
 }
 
+#ifdef ZELTO_PORTRAIT_PPM
+// Where OpenCV's codecs are not (the Arm cross build: Debian's arm64 codecs do not install
+// beside the amd64 ones), the build turns the portrait into a binary PPM beforehand; its RGB
+// rows come back as BGR, as cv::imread gives them.
+inline cv::Mat loadPortrait()
+{
+    cv::Mat bgr;
+    FILE *file = std::fopen(ZELTO_PORTRAIT_PPM, "rb");
+    int width = 0, height = 0, top = 0;
+    if (file != nullptr && std::fscanf(file, "P6 %d %d %d", &width, &height, &top) == 3 && top == 255 &&
+        std::fgetc(file) != EOF) {
+        cv::Mat rgb(height, width, CV_8UC3);
+        if (std::fread(rgb.data, 3, rgb.total(), file) == rgb.total()) cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    }
+    if (file != nullptr) std::fclose(file);
+    return bgr;
+}
+
+// The before/after pictures are for a person to look at; without codecs there are none.
+inline void writePicture(const std::string &, const cv::Mat &) {}
+#else
 inline cv::Mat loadPortrait()
 {
     return cv::imread(ZELTO_SOURCE_DIR "/tools/glimra-demo/astronaut.png", cv::IMREAD_COLOR);
 }
+
+inline void writePicture(const std::string &path, const cv::Mat &picture) { cv::imwrite(path, picture); }
+#endif
 
 // Fine texture: mean distance of each pixel from its 3 x 3 mean.
 inline double texture(const cv::Mat &grey, const cv::Rect &r)

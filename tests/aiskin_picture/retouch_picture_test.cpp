@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
@@ -90,7 +89,7 @@ protected:
 
 TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesAndTheSkinItsBrightness)
 {
-    cv::imwrite(ZELTO_TEST_OUTPUT_DIR "/astronaut_before.png", portrait);
+    writePicture(ZELTO_TEST_OUTPUT_DIR "/astronaut_before.png", portrait);
     const cv::Mat before = grey(portrait);
     // Thresholds a little below what the default networks reach, so that a weaker retouch,
     // blurred features or a brightness bias fails.
@@ -102,7 +101,7 @@ TEST_F(PortraitRetouch, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesAndTh
     } cases[] = {{60, 0.75, 0.97, 0.75}, {95, 0.50, 0.97, 0.8}};
     for (const Case &c : cases) {
         const cv::Mat out = retouch(c.level);
-        cv::imwrite(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_soften_" + std::to_string(c.level) + ".png", out);
+        writePicture(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_soften_" + std::to_string(c.level) + ".png", out);
         const cv::Mat after = grey(out);
         for (const cv::Rect &r : kCheeks) {
             const double t0 = texture(before, r), t1 = texture(after, r);

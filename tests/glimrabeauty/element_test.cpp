@@ -3,20 +3,25 @@
 // the element's frames differ from the plain ones only around the faces that dlib's
 // detector (run here on the plain frames, apart from the element's own tracking) finds.
 #include <algorithm>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gst/app/gstappsink.h>
+#include <gst/controller/gstdirectcontrolbinding.h>
+#include <gst/controller/gstinterpolationcontrolsource.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "face_finder.h"
@@ -375,8 +380,422 @@ TEST_F(Element, FaceShapePropertiesReshapeTheFaces)
 TEST_F(Element, MissingLandmarkModelStopsThePipelineWithAnError)
 {
     const PipelineRun run = runPipeline("NV12", "landmarks=/nonexistent/landmarks.dat");
-    EXPECT_NE(run.error, "");
+    EXPECT_NE(run.error.find("/nonexistent/landmarks.dat"), std::string::npos) << run.error;
     EXPECT_TRUE(run.retouched.empty());
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    FILE *file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+std::string readFile(const std::string &path)
+{
+    std::string text;
+    if (FILE *file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+TEST_F(Element, ModelsThatDoNotLoadStopThePipelineNamingTheDirectoryAndTheFault)
+{
+    const std::string root = testing::TempDir() + "glimrabeauty-models-" + std::to_string(getpid());
+    const std::string empty = root + "/empty", garbage = root + "/garbage", badNetwork = root + "/bad_network";
+    for (const std::string &dir : {root, empty, garbage, badNetwork}) mkdir(dir.c_str(), 0755);
+    writeFile(garbage + "/RondoConfig.json", "{ not json");
+    // The shipped configuration, with networks that are not networks.
+    writeFile(badNetwork + "/RondoConfig.json", readFile(GLIMRA_SOURCE_MODEL_DIR "/RondoConfig.json"));
+    writeFile(badNetwork + "/skin_smooth_256.onnx", "junk");
+    writeFile(badNetwork + "/skin_smooth_192.onnx", "junk");
+    const struct {
+        std::string dir, fault;
+    } cases[] = {{root + "/none", "does not exist"},
+                 {garbage + "/RondoConfig.json", "is not a directory"},
+                 {empty, "holds no readable RondoConfig.json"},
+                 {garbage, "did not load: FaceBeautyPreviewAISkinConfig.json file format is not correct"},
+                 {badNetwork, "did not load: Fail to hnxNetLoadModelFromPath"}};
+    for (const auto &c : cases) {
+        const PipelineRun run = runPipeline("NV12", "model-dir=" + c.dir);
+        EXPECT_NE(run.error.find(c.dir), std::string::npos) << run.error;
+        EXPECT_NE(run.error.find(c.fault), std::string::npos) << run.error;
+        EXPECT_TRUE(run.retouched.empty()) << c.dir;
+    }
+    std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// The error of a pipeline that runs one frame of `source` through the element (with
+// `properties`) with `caps`.
+std::string errorWithCaps(const std::string &caps, const std::string &source = "videotestsrc num-buffers=1",
+                          const std::string &properties = "")
+{
+    GError *error = nullptr;
+    GstElement *pipeline =
+        gst_parse_launch((source + " ! " + caps + " ! glimrabeauty " + properties + " ! fakesink").c_str(), &error);
+    std::string text;
+    if (error != nullptr) {
+        text = error->message;
+        g_error_free(error);
+    }
+    if (pipeline == nullptr) return text;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *end = gst_bus_timed_pop_filtered(bus, 300 * GST_SECOND,
+                                                 static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    if (end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_ERROR) {
+        GError *e = nullptr;
+        gst_message_parse_error(end, &e, nullptr);
+        text = e->message;
+        g_error_free(e);
+    }
+    if (end != nullptr) gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return text;
+}
+
+TEST_F(Element, CapsTakeEvenSidedProgressiveFramesOnly)
+{
+    EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240"), "");
+    EXPECT_EQ(errorWithCaps("video/x-raw,format=NV21,width=2,height=2"), "");
+    EXPECT_NE(errorWithCaps("video/x-raw,format=NV12,width=321,height=240").find("even widths and heights only, not 321x240"),
+              std::string::npos);
+    EXPECT_NE(errorWithCaps("video/x-raw,format=NV12,width=320,height=239").find("not 320x239"), std::string::npos);
+    EXPECT_NE(errorWithCaps("video/x-raw,format=NV12,width=320,height=240,interlace-mode=interleaved"), "");
+    EXPECT_NE(errorWithCaps("video/x-raw,format=I420,width=320,height=240"), "");
+}
+
+TEST_F(Element, PropertyFlagsAndDefaults)
+{
+    GstElement *element = gst_element_factory_make("glimrabeauty", nullptr);
+    ASSERT_NE(element, nullptr);
+    GObjectClass *klass = G_OBJECT_GET_CLASS(element);
+    const GParamFlags playing = static_cast<GParamFlags>(GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE);
+    for (const char *level : {"soften", "despot", "color", "white"}) {
+        GParamSpec *param = g_object_class_find_property(klass, level);
+        ASSERT_NE(param, nullptr) << level;
+        EXPECT_EQ(param->flags & playing, playing) << level;
+    }
+    for (const char *start : {"color-region", "white-region", "model-dir", "landmarks", "detect-in-background", "realtime"}) {
+        GParamSpec *param = g_object_class_find_property(klass, start);
+        ASSERT_NE(param, nullptr) << start;
+        EXPECT_TRUE(param->flags & GST_PARAM_MUTABLE_READY) << start;
+        EXPECT_FALSE(param->flags & (GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE)) << start;
+    }
+    gint colorRegion = -1, whiteRegion = -1;
+    gboolean realtime = TRUE;
+    gchar *models = nullptr;
+    g_object_get(element, "color-region", &colorRegion, "white-region", &whiteRegion, "realtime", &realtime,
+                 "model-dir", &models, nullptr);
+    EXPECT_EQ(colorRegion, 4) << "the skin";
+    EXPECT_EQ(whiteRegion, 4) << "the skin";
+    EXPECT_FALSE(realtime);
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(readFile(std::string(models) + "/RondoConfig.json").empty(), false) << models;
+    g_free(models);
+    gst_object_unref(element);
+}
+
+// Colour bars hold no face: at the strongest whitening the element leaves every byte alone.
+TEST_F(Element, FramesWithoutAFaceLeaveUnchangedAtFullWhitening)
+{
+    const std::string text = "videotestsrc num-buffers=12 ! video/x-raw,format=NV12,width=640,height=480 ! tee name=t "
+                             "t. ! queue ! appsink name=plain sync=false t. ! queue ! glimrabeauty white=100 "
+                             "white-region=fullscale color=80 color-region=fullscale ! appsink name=retouched sync=false";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(text.c_str(), &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    GstElement *plain = gst_bin_get_by_name(GST_BIN(pipeline), "plain");
+    GstElement *retouched = gst_bin_get_by_name(GST_BIN(pipeline), "retouched");
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    std::string failure;
+    const std::vector<Frame> a = drain(plain, bus, &failure), b = drain(retouched, bus, &failure);
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_TRUE(a[i].luma == b[i].luma && a[i].chroma == b[i].chroma) << "frame " << i;
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(plain);
+    gst_object_unref(retouched);
+    gst_object_unref(pipeline);
+}
+
+// The astronaut portrait as an NV12 frame of its (even) size.
+GstBuffer *portraitFrame(int *width, int *height)
+{
+    cv::Mat bgr = cv::imread(GLIMRA_PORTRAIT);
+    EXPECT_FALSE(bgr.empty());
+    bgr = bgr(cv::Rect(0, 0, bgr.cols & ~1, bgr.rows & ~1)).clone();
+    cv::Mat i420;
+    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+    *width = bgr.cols;
+    *height = bgr.rows;
+    const size_t lumaBytes = static_cast<size_t>(bgr.cols) * bgr.rows, quarter = lumaBytes / 4;
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, lumaBytes * 3 / 2, nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    std::copy(i420.data, i420.data + lumaBytes, map.data);
+    for (size_t k = 0; k < quarter; ++k) {  // I420's U and V planes into NV12's pairs
+        map.data[lumaBytes + 2 * k] = i420.data[lumaBytes + k];
+        map.data[lumaBytes + 2 * k + 1] = i420.data[lumaBytes + quarter + k];
+    }
+    gst_buffer_unmap(buffer, &map);
+    return buffer;
+}
+
+struct Passed {
+    bool samePixels = false;  // the frame that came out holds the memory that went in: no copy
+    bool sameBytes = false;
+    size_t changed = 0, changedAway = 0;  // luma bytes changed by more than 4 levels; of those, away from the face
+};
+
+// Around the portrait's face: the detector's box (178, 60)-(272, 180) grown by half its size on
+// each side (the mask is drawn at 1/8 scale and its edge is upscaled with the picture).
+const cv::Rect kPortraitFace(131, 0, 188, 240);
+
+// Pushes the portrait `frames` times into the element, each time keeping a reference of its
+// own (as a tee does, so the buffer is not writable); what became of the last one.
+Passed pushPortrait(const std::string &properties, int frames, void (*setUp)(GstElement *element) = nullptr)
+{
+    int width = 0, height = 0;
+    GstBuffer *frame = portraitFrame(&width, &height);
+    const std::string caps = "video/x-raw,format=NV12,width=" + std::to_string(width) +
+                             ",height=" + std::to_string(height) + ",framerate=25/1";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(("appsrc name=in format=time caps=" + caps + " ! glimrabeauty name=g " +
+                                             properties + " ! appsink name=out sync=false")
+                                                .c_str(),
+                                            &error);
+    EXPECT_EQ(error, nullptr);
+    GstElement *in = gst_bin_get_by_name(GST_BIN(pipeline), "in"), *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    if (setUp != nullptr) {
+        GstElement *element = gst_bin_get_by_name(GST_BIN(pipeline), "g");
+        setUp(element);
+        gst_object_unref(element);
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    Passed passed;
+    for (int i = 0; i < frames; ++i) {
+        GstBuffer *pushed = gst_buffer_copy_deep(frame);
+        GST_BUFFER_PTS(pushed) = static_cast<GstClockTime>(i) * GST_SECOND / 25;
+        GST_BUFFER_DURATION(pushed) = GST_SECOND / 25;
+        gst_buffer_ref(pushed);  // ours: the element may not write into it
+        EXPECT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), pushed), GST_FLOW_OK);
+        GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 300 * GST_SECOND);
+        EXPECT_NE(sample, nullptr);
+        if (sample == nullptr) break;
+        GstBuffer *came = gst_sample_get_buffer(sample);
+        GstMapInfo a, b;
+        gst_buffer_map(pushed, &a, GST_MAP_READ);
+        gst_buffer_map(came, &b, GST_MAP_READ);
+        passed.samePixels = a.data == b.data;
+        passed.sameBytes = a.size == b.size && std::equal(a.data, a.data + a.size, b.data);
+        passed.changed = passed.changedAway = 0;
+        for (int y = 0; y < height && a.size == b.size; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t k = static_cast<size_t>(y) * width + x;
+                if (std::abs(a.data[k] - b.data[k]) <= 4) continue;
+                ++passed.changed;
+                passed.changedAway += kPortraitFace.contains(cv::Point(x, y)) ? 0 : 1;
+            }
+        }
+        gst_buffer_unmap(came, &b);
+        gst_buffer_unmap(pushed, &a);
+        gst_sample_unref(sample);
+        gst_buffer_unref(pushed);
+    }
+    gst_buffer_unref(frame);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(in);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+    return passed;
+}
+
+TEST_F(Element, NeutralLevelsPassTheFrameThroughUncopiedAndAFaceIsRetouchedInACopy)
+{
+    // The face is shown from its third detection, on the third frame, and retouched from the
+    // fourth.
+    const Passed neutral = pushPortrait("soften=0 despot=0 color=50 white=0", 6);
+    EXPECT_TRUE(neutral.samePixels);
+    EXPECT_TRUE(neutral.sameBytes);
+    const Passed retouched = pushPortrait("", 6);
+    EXPECT_FALSE(retouched.samePixels);
+    EXPECT_FALSE(retouched.sameBytes) << "the face was not retouched";
+    const Passed first = pushPortrait("", 1);  // no face is shown yet
+    EXPECT_TRUE(first.samePixels);
+    EXPECT_TRUE(first.sameBytes);
+}
+
+TEST_F(Element, WhiteningActsOnTheFacesSkinByDefault)
+{
+    const Passed skin = pushPortrait("soften=0 white=100", 8);
+    const Passed frame = pushPortrait("soften=0 white=100 white-region=fullscale", 8);
+    std::printf("white=100, luma changed by more than 4 levels: skin %zu (%zu away from the face), "
+                "fullscale %zu (%zu away)\n", skin.changed, skin.changedAway, frame.changed, frame.changedAway);
+    EXPECT_GT(skin.changed, 1000u) << "the skin was not whitened";
+    EXPECT_GT(frame.changedAway, 10000u) << "fullscale whitens the whole frame";
+    // Away from the face a few dark pixels still move, where the mask is empty (16 at the
+    // bottom edge, by 5 levels, on this portrait); the whitening stays on the face.
+    EXPECT_LT(skin.changedAway * 100, frame.changedAway);
+}
+
+// soften follows a control source that holds it at 0 (the other levels neutral): the
+// frames pass through as if soften=0 had been set, whatever the property said.
+void controlSoftenToZero(GstElement *element)
+{
+    GstControlSource *zero = gst_interpolation_control_source_new();
+    g_object_set(zero, "mode", GST_INTERPOLATION_MODE_NONE, nullptr);
+    gst_timed_value_control_source_set(GST_TIMED_VALUE_CONTROL_SOURCE(zero), 0, 0.0);
+    gst_object_add_control_binding(GST_OBJECT(element), gst_direct_control_binding_new(GST_OBJECT(element), "soften", zero));
+    gst_object_unref(zero);
+}
+
+TEST_F(Element, LevelsFollowAControlSource)
+{
+    const Passed controlled = pushPortrait("soften=80", 6, controlSoftenToZero);
+    EXPECT_TRUE(controlled.samePixels);
+    EXPECT_TRUE(controlled.sameBytes);
+    const Passed free = pushPortrait("soften=80", 6);
+    EXPECT_FALSE(free.sameBytes) << "soften=80 left the face alone";
+}
+
+// The retouched frames of the sample from the start of a decode.
+std::vector<Frame> transcode(const std::string &properties)
+{
+    const PipelineRun run = runPipeline("NV12", properties);
+    EXPECT_EQ(run.error, "");
+    return run.retouched;
+}
+
+TEST_F(Element, TwoTranscodesGiveTheSameFrames)
+{
+    // Not live: the detector runs in line, whatever the machine's load.
+    const std::vector<Frame> first = transcode(""), second = transcode("");
+    // identity ends the stream after kFrames frames; a few more may be on their way.
+    ASSERT_GE(first.size(), static_cast<size_t>(kFrames));
+    ASSERT_GE(second.size(), static_cast<size_t>(kFrames));
+    const PipelineRun plain = runPipeline("NV12", "soften=0");
+    int changed = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kFrames); ++i) {
+        ASSERT_EQ(first[i].pts, second[i].pts);
+        EXPECT_TRUE(first[i].luma == second[i].luma && first[i].chroma == second[i].chroma) << "frame " << i;
+        if (i < plain.plain.size()) changed += first[i].luma != plain.plain[i].luma ? 1 : 0;
+    }
+    EXPECT_GT(changed, kFrames / 2) << "the faces were retouched";
+}
+
+// The first frames after a flushing seek back to the start are those of the first run: the
+// tracker starts afresh, as it did then, instead of carrying the face it followed.
+TEST_F(Element, SeekBackStartsTheTrackerAfresh)
+{
+    const std::string text = std::string("filesrc location=") + GLIMRA_SAMPLE_VIDEO +
+                             " ! decodebin ! videoconvert ! video/x-raw,format=NV12 ! glimrabeauty ! "
+                             "appsink name=out sync=false max-buffers=2";
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(text.c_str(), &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    GstElement *out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    auto pull = [&](int count) {
+        std::vector<Frame> frames;
+        for (int i = 0; i < count; ++i) {
+            GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(out), 300 * GST_SECOND);
+            if (sample == nullptr) break;
+            frames.push_back(frameOf(sample));
+            gst_sample_unref(sample);
+        }
+        return frames;
+    };
+    const std::vector<Frame> start = pull(40);
+    ASSERT_EQ(start.size(), 40u);
+    ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0));
+    const std::vector<Frame> again = pull(kFirstShown + 4);
+    ASSERT_EQ(again.size(), static_cast<size_t>(kFirstShown + 4));
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].pts, start[i].pts);
+        EXPECT_TRUE(again[i].luma == start[i].luma && again[i].chroma == start[i].chroma) << "frame " << i;
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(out);
+    gst_object_unref(pipeline);
+}
+
+struct CategoryLines {
+    std::string category;
+    std::mutex lock;
+    std::vector<std::pair<GstDebugLevel, std::string>> lines;
+};
+
+void keepCategoryLine(GstDebugCategory *category, GstDebugLevel level, const gchar *, const gchar *, gint, GObject *,
+                      GstDebugMessage *message, gpointer data)
+{
+    auto *kept = static_cast<CategoryLines *>(data);
+    if (kept->category != gst_debug_category_get_name(category)) return;
+    std::lock_guard<std::mutex> hold(kept->lock);
+    kept->lines.emplace_back(level, gst_debug_message_get(message));
+}
+
+// The lines of a debug category at `threshold` while `run` runs.
+template <typename Run>
+std::vector<std::pair<GstDebugLevel, std::string>> linesOf(const char *category, GstDebugLevel threshold, Run run)
+{
+    CategoryLines kept;
+    kept.category = category;
+    // Kept here instead of printed on stderr.
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(keepCategoryLine, &kept, nullptr);
+    gst_debug_set_threshold_for_name(category, threshold);
+    run();
+    gst_debug_set_threshold_for_name(category, GST_LEVEL_NONE);
+    gst_debug_remove_log_function(keepCategoryLine);
+    gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+    return kept.lines;
+}
+
+TEST_F(Element, DetectorRunsOnItsOwnThreadInALivePipelineOnly)
+{
+    // Where the element's start says the detector runs.
+    auto detector = [](const std::string &source, const std::string &properties = "") {
+        std::string where;
+        const auto lines = linesOf("glimrabeauty", GST_LEVEL_INFO, [&] {
+            EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240", source, properties), "");
+        });
+        for (const auto &[level, line] : lines) {
+            if (line.find("detector ") != std::string::npos) where = line.substr(line.find("detector ") + 9);
+        }
+        return where;
+    };
+    // A live source stands in for a camera.
+    EXPECT_EQ(detector("videotestsrc num-buffers=1"), "in line");
+    EXPECT_EQ(detector("videotestsrc is-live=true num-buffers=1"), "on its own thread");
+    EXPECT_EQ(detector("videotestsrc is-live=true num-buffers=1", "detect-in-background=false"), "in line");
+    EXPECT_EQ(detector("videotestsrc num-buffers=1", "detect-in-background=true"), "on its own thread");
+}
+
+TEST_F(Element, LibraryLogGoesIntoItsDebugCategoryAtItsLevels)
+{
+    const auto lines = linesOf("glimralib", GST_LEVEL_INFO, [] {
+        EXPECT_EQ(errorWithCaps("video/x-raw,format=NV12,width=320,height=240"), "");
+    });
+    bool success = false, info = false;
+    for (const auto &[level, line] : lines) {
+        success = success || (level == GST_LEVEL_ERROR && line == "glimra: aiskin soften init success");
+        info = info || (level == GST_LEVEL_INFO && line.rfind("ZELTO_AISKIN: Create Model256Handle OK", 0) == 0);
+    }
+    EXPECT_TRUE(success) << lines.size() << " lines";
+    EXPECT_TRUE(info) << lines.size() << " lines";
 }
 
 }  // namespace

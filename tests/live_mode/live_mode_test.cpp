@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
@@ -29,12 +31,14 @@ Result run(const std::string &arguments)
 
 TEST(LiveMode, SampleVideoAtItsRate)
 {
-    const std::string output = testing::TempDir() + "live_mode_out.avi";
+    // Named after this process: other builds of the tests may run beside it in the same /tmp.
+    const std::string stem = testing::TempDir() + "live_mode_out_" + std::to_string(getpid());
+    const std::string output = stem + ".avi";
     std::remove(output.c_str());
     const Result r = run("--frames 48 " + std::string(GLIMRA_SAMPLE_VIDEO) + " " + output);
     ASSERT_EQ(r.status, 0) << r.out;
     // The library's log goes to a file beside the output, as in the other modes.
-    const std::string log = testing::TempDir() + "live_mode_out_library.log";
+    const std::string log = stem + "_library.log";
     EXPECT_NE(r.out.find("library log: " + log + "\n"), std::string::npos) << r.out;
     std::string logText;
     if (FILE *file = std::fopen(log.c_str(), "r")) {

@@ -39,12 +39,13 @@ struct Written {
 };
 
 // Runs log_writer with only the given log variables set ("" leaves one unset).
-Written runWriter(const std::string &dir, const std::string &tags, const std::string &file)
+Written runWriter(const std::string &dir, const std::string &tags, const std::string &file,
+                  const std::string &argument = "")
 {
     std::string command = "env -u ZELTO_LOG_TAGS -u ZELTO_LOG_FILE";
     if (!tags.empty()) command += " ZELTO_LOG_TAGS=" + quoted(tags);
     if (!file.empty()) command += " ZELTO_LOG_FILE=" + quoted(file);
-    command += " " LOG_WRITER_LAUNCHER " " + quoted(LOG_WRITER) + " >" + quoted(dir + "/out") + " 2>" + quoted(dir + "/err");
+    command += " " LOG_WRITER_LAUNCHER " " + quoted(LOG_WRITER) + " " + argument + " >" + quoted(dir + "/out") + " 2>" + quoted(dir + "/err");
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     std::string pid = readAll(dir + "/out");
@@ -121,6 +122,19 @@ TEST(Log, FileNamedByTheEnvironmentGetsTheLinesAppended)
     const Written second = runWriter(dir, "other:S", file);
     EXPECT_EQ(second.err, "");
     EXPECT_EQ(readAll(file), lines(kAll, first.pid) + lines({"glimra-I", "glimra-E", "engine-E"}, second.pid));
+}
+
+TEST(Log, SinkTakesEveryMessageUnfilteredUntilRemoved)
+{
+    const std::string dir = freshDirectory();
+    const Written w = runWriter(dir, "*:S glimra:E", "", "sink");
+    // The pid line, then the five messages in the sink, whatever the filter says; without a
+    // final newline.
+    const std::string out = readAll(dir + "/out");
+    EXPECT_EQ(out.substr(out.find('\n') + 1), "sink 4 glimra [info 1]\nsink 6 glimra [error two]\n"
+                                               "sink 6 ZELTO_AISKIN [engine]\nsink 3 other [debug]\nsink 7 other [fatal]\n");
+    // Removed, the log and its filter are back.
+    EXPECT_EQ(w.err, lines({"glimra-E"}, w.pid));
 }
 
 TEST(Log, FileThatCannotBeOpenedFallsBackToStderr)

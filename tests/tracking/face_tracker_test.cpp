@@ -63,6 +63,33 @@ TEST(FaceTracker, NewFaceShownAfterConsecutiveDetectionsThenFadesIn)
     EXPECT_EQ(f.detected, ran);
 }
 
+TEST(FaceTracker, ResetForgetsTheFacesAndSearchesTheNextFrame)
+{
+    // Shown from frame 2; after the reset (a seek) the same face is new again: searched at
+    // once, shown only after three detections, under a new id.
+    ScriptedSource source;
+    source.script = faceOn(std::vector<int>(16, 1));
+    FaceTracker tracker(source, config());
+    const Frames before = play(source, tracker, 8);
+    ASSERT_EQ(before.weight.back(), 1.0);
+    tracker.reset();
+    EXPECT_TRUE(tracker.tracks().empty());
+    EXPECT_TRUE(tracker.detectionDue());
+    const cv::Mat grey(480, 640, CV_8UC1, cv::Scalar(0));
+    std::vector<double> weights;
+    std::vector<bool> ran;
+    for (source.frame = 8; source.frame < 12; ++source.frame) {
+        ran.push_back(tracker.update(grey));
+        const auto shown = tracker.shown();
+        weights.push_back(shown.empty() ? 0.0 : shown[0]->weight);
+        if (!shown.empty()) {
+            EXPECT_NE(shown[0]->id, before.id.back());
+        }
+    }
+    EXPECT_EQ(weights, (std::vector<double>{0, 0, 0.25, 0.5}));
+    EXPECT_EQ(ran, (std::vector<bool>{true, true, true, false}));
+}
+
 TEST(FaceTracker, FaceFoundNowAndThenIsNeverShown)
 {
     // A false face on clothing: found on some frames, never on three in a row.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "mat_image.h"
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -66,13 +68,7 @@ TEST_P(StillFace, TrackedOutlineHoldsStillUnderSensorNoise)
         still.convertTo(sum, CV_32F);
         sum += noise;
         sum.convertTo(noisy, CV_8U);
-        Image frame{};
-        frame.format = kZEImageFormat_NV21;
-        frame.width = noisy.cols;
-        frame.height = noisy.rows;
-        frame.data[0] = noisy.data;
-        frame.stride[0] = static_cast<int32_t>(noisy.step[0]);
-        live.track(frame);
+        live.track(glimra_demo::imageOnMat(noisy, kZEImageFormat_NV21));  // the tracker reads the luma only
         // Shown from the third detection on: frame 2 when the detector runs in line, a few
         // frames later from its own thread; then without a break.
         if (!background || f < 2 || shownFrom >= 0) {

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/frame_context.h"
+#include "mat_image.h"
 #include "dump/frame_dumper.h"
 #include "mask/facial_mask.h"
 #include "pool/worker_pool.h"
@@ -21,16 +22,7 @@ int maskSide(int frameSide) { return static_cast<int>(std::ceil((frameSide / 8) 
 constexpr int kCropSide = 256;
 
 // A grey Image record on a cv::Mat's pixels.
-Image greyOf(cv::Mat &m)
-{
-    Image image{};
-    image.format = kZEImageFormat_GRAY;
-    image.width = m.cols;
-    image.height = m.rows;
-    image.data[0] = m.data;
-    image.stride[0] = static_cast<int32_t>(m.step[0]);
-    return image;
-}
+Image greyOf(cv::Mat &m) { return imageOnMat(m, kZEImageFormat_GRAY); }
 
 }  // namespace
 

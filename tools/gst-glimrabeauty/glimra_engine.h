@@ -34,25 +34,46 @@ typedef struct GlimraSettings {
     int32_t teeth;        /* kZEzglm_teethWhite_level, 0-100 */
 } GlimraSettings;
 
-/* A handle initialised for frames of width x height (luma row stride `stride`) in format
- * 17 (NV12) or 18 (NV21) with the models of `modelDir`, and the landmark model loaded; NULL
- * with a reason in `error` (of `errorSize` bytes) when either fails. `detectInBackground`:
- * the face detector on a thread of its own rather than in line. `realtime`: the library gives
- * the calling thread and its worker the real-time policy and processors 4 to 7, as on a
- * phone; otherwise it leaves their scheduling alone. */
-GlimraEngine *glimra_engine_new(int width, int height, int stride, int format, const char *modelDir,
-                                const char *landmarkModel, double frameSeconds, int detectInBackground, int realtime,
-                                char *error, int errorSize);
+/* How the handle starts: the frames, the models and the host's choices. */
+typedef struct GlimraStart {
+    int width, height, stride, format; /* format 17 (NV12) or 18 (NV21) */
+    const char *modelDir;
+    const char *landmarkModel;         /* dlib's 68-point model */
+    double frameSeconds;               /* the time of a frame when a buffer gives none */
+    int detectInBackground;            /* the face detector on a thread of its own, not in line */
+    int realtime;                      /* the phone's real-time policy and processors 4 to 7 for
+                                          the calling thread and the library's worker */
+    int logLevel;                      /* InitParam logLevel (at least 1 is used) */
+} GlimraStart;
+
+/* A handle initialised for `start`'s frames with its models, and the landmark model loaded;
+ * NULL with the reason in `error` (of `errorSize` bytes) when the model directory is missing
+ * or its models do not load, or the landmark model does not load. */
+GlimraEngine *glimra_engine_new(const GlimraStart *start, char *error, int errorSize);
 
 /* Gives the library every setting (at once, on the calling thread). */
 int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *settings);
 
-/* Tracks the faces into the frame and retouches it in place. Returns the number of faces
- * retouched, or -1 when the library refused the frame. */
-int glimra_engine_process(GlimraEngine *engine, uint8_t *luma, int lumaStride, uint8_t *chroma, int chromaStride,
-                          double seconds);
+/* True when every level is at its value of no change, so a frame would leave as it came. */
+int glimra_settings_neutral(const GlimraSettings *settings);
+
+/* Follows the faces into the frame (only its luma is read), `seconds` after the previous one
+ * (0: the frame time); returns the number of faces to retouch. */
+int glimra_engine_track(GlimraEngine *engine, const uint8_t *luma, int lumaStride, double seconds);
+
+/* Retouches the faces that the last glimra_engine_track found, in place, in that same frame.
+ * Returns the number of faces retouched, or -1 when the library refused the frame. */
+int glimra_engine_retouch(GlimraEngine *engine, uint8_t *luma, int lumaStride, uint8_t *chroma, int chromaStride);
+
+/* Forgets the faces followed (after a flush or a new segment). */
+void glimra_engine_reset(GlimraEngine *engine);
 
 void glimra_engine_free(GlimraEngine *engine);
+
+/* Routes the library's log, every message of every engine, to `print` (NULL: back to the
+ * platform log). */
+typedef void (*GlimraLogPrint)(int prio, const char *tag, const char *message);
+void glimra_engine_route_log(GlimraLogPrint print);
 
 #ifdef __cplusplus
 }

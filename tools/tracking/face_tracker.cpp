@@ -200,4 +200,12 @@ std::vector<const Track *> FaceTracker::shown() const
     return faces;
 }
 
+void FaceTracker::reset()
+{
+    tracks_.clear();
+    sinceDetection_ = 1 << 20;
+    lostSinceDetection_ = false;
+    detectedThisFrame_ = false;
+}
+
 }  // namespace glimra_tracking

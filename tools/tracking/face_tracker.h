@@ -76,6 +76,9 @@ public:
     // True when the detector should look at the next frame it can: a face is new or lost,
     // or detectEvery frames passed since its last boxes (searchEvery while no face is followed).
     bool detectionDue() const;
+    // Forgets every face, as at the start: the next frame is searched (after a seek or a
+    // flush, when the next frame need not follow the last one).
+    void reset();
 
     const std::vector<Track> &tracks() const { return tracks_; }
     // The faces with a weight above 0, largest first, at most maxFaces.

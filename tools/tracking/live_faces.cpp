@@ -38,4 +38,11 @@ bool LiveFaces::track(const Image &frame, double seconds)
     return detected;
 }
 
+void LiveFaces::reset()
+{
+    tracker_.reset();
+    records_ = HostRecords();
+    if (detector_ != nullptr) detector_ = std::make_unique<DetectorThread>(source_);
+}
+
 }  // namespace glimra_tracking

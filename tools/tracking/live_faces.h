@@ -45,6 +45,9 @@ public:
     const std::vector<double> &weights() const { return weights_; }
     const FaceTracker &tracker() const { return tracker_; }
 
+    // Forgets the faces followed, and the boxes of a detection still running, as at the start.
+    void reset();
+
     void keep(const Image &frame) { fade_.keep(frame, faces_, weights_); }
     void mix(Image *frame) const { fade_.mix(frame); }
 

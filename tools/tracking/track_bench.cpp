@@ -20,6 +20,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "live_faces.h"
+#include "mat_image.h"
 
 using namespace glimra_tracking;
 
@@ -81,12 +82,7 @@ void run(const cv::Mat &still, double sigma, int frames, const LiveConfig &confi
         still.convertTo(sum, CV_32F);
         sum += noise;
         sum.convertTo(noisy, CV_8U);
-        Image image{};
-        image.format = kZEImageFormat_NV12;
-        image.width = noisy.cols;
-        image.height = noisy.rows;
-        image.data[0] = noisy.data;
-        image.stride[0] = static_cast<int32_t>(noisy.step[0]);
+        const Image image = glimra_demo::imageOnMat(noisy, kZEImageFormat_NV12);  // luma only: what track() reads
         const auto start = std::chrono::steady_clock::now();
         live.track(image);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

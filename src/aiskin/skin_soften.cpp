@@ -87,7 +87,9 @@ int SkinSoften::process(FrameContext *ctx)
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
     if (mSoftenLevel >= kGuidedFromLevel) {
-        mCvSoften.guidedSoften(ctx, (mSoftenLevel - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
+        // Levels above 100 act as 100, as they do for the network.
+        const int32_t level = std::min(mSoftenLevel, 100);
+        mCvSoften.guidedSoften(ctx, (level - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
         ZELTO_STAGE_DONE(kGuidedSoften);
     } else {
         // Below the guided soften's levels its buffers go, and so does the detail weight it

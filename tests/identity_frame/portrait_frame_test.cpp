@@ -129,5 +129,53 @@ TEST(PortraitFrame, AwayFromTheFaceOnlySkinChangesAtTheGuidedSoftenLevels)
     zeltoGlimraDestroy(handle);
 }
 
+// The portrait retouched once at the given soften level by a fresh handle.
+std::vector<uint8_t> lumaAtLevel(const Nv21 &original, int32_t level)
+{
+    BeautyHandle *handle = initialisedHandle(kSide, kSide);
+    if (handle == nullptr) return {};
+    setValue(handle, kZEzglm_skinSoften_switch, 1);
+    setValue(handle, kZEzglm_skinSoften_level, level);
+    std::vector<int32_t> outline = templateOutlineOnThePortrait();
+    float poses[3] = {kRoll, 0.0f, 0.0f};
+    float confidence = 0.9f;
+    FaceRect rect = kFace;
+    int32_t roll = 0;
+    Nv21 src = original, dst;
+    src.image.data[0] = src.luma.data();
+    src.image.data[1] = src.chroma.data();
+    ProcParam param{};
+    param.faceInfo = {&rect, 1, 0, &roll};
+    param.faceOutline.i32FacesNum = 1;
+    param.faceOutline.ppOutlines = outline.data();
+    param.faceOutline.i32OutlineNumOneFace = kLandmarkCount;
+    param.faceOutline.pPoses = poses;
+    param.faceOutline.iPoseNumOneFace = 3;
+    param.faceOutline.pConfidences = &confidence;
+    param.faceOutline.iConfidenceNumOneFace = 1;
+    param.srcImage = &src.image;
+    param.dstImage = &dst.image;
+    zeltoGlimraProcess(handle, &param);
+    zeltoGlimraUninit(handle);
+    zeltoGlimraDestroy(handle);
+    return dst.luma;
+}
+
+// A host may send any int32 as the level: above 100 it acts as 100, in the network's blend and
+// in the guided soften's strength alike (a strength computed from the raw level overflowed).
+TEST(PortraitFrame, SoftenLevelsAbove100ActAs100)
+{
+    const cv::Mat portrait = loadPortrait();
+    ASSERT_FALSE(portrait.empty());
+    Nv21 original;
+    toNv21(portrait, &original);
+    const std::vector<uint8_t> at100 = lumaAtLevel(original, 100);
+    ASSERT_FALSE(at100.empty());
+    EXPECT_NE(at100, original.luma);
+    for (int32_t level : {101, 1000, 2147483647}) {
+        EXPECT_EQ(lumaAtLevel(original, level), at100) << "soften " << level;
+    }
+}
+
 }  // namespace
 }  // namespace zelto::test

@@ -52,20 +52,24 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// One row of nodes interpolated between node rows r and r + 1 with weights (cell - k, k).
+// One row of nodes interpolated between node rows r and r + 1 with weights (cell - k, k), in
+// 1/16 pixel of the plane (the chroma's cell of 4 halves the field), rounded with halves away
+// from zero (a mirrored face gets mirrored values) and cut to what the row kernels take.
 void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t k, int32_t cell,
-                    int32_t *out)
+                    int16_t *out)
 {
     const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
     const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
     for (int32_t i = 0; i < 2 * cols; ++i) {
-        out[i] = upper[i] * (cell - k) + lower[i] * k;
+        const int32_t sum = upper[i] * (cell - k) + lower[i] * k;
+        const int32_t v = (sum + 64 - (sum < 0 ? 1 : 0)) >> 7;
+        out[i] = static_cast<int16_t>(std::clamp(v, -kMaxNodeShift, kMaxNodeShift));
     }
 }
 
 // The next span of cells from cell `from` on in which some node moves: pixels [*first, *end)
 // of the row. Other pixels keep the copy's bytes, which the frame holds already.
-bool nextMovingSpan(const int32_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
+bool nextMovingSpan(const int16_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
                     int32_t *end)
 {
     const auto moves = [row](int32_t i) { return (row[2 * i] | row[2 * i + 1] | row[2 * i + 2] | row[2 * i + 3]) != 0; };
@@ -97,11 +101,9 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t nodes = static_cast<size_t>(nodeCount(width)) * static_cast<size_t>(nodeCount(height));
     mRowNodeCapacity = 2 * nodeCount(width);
-    // The byte after the luma copy is the chroma's; the chroma copy gets two more, which the
-    // vector rows may read.
-    mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2 + 2]);
+    mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2]);
     mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
-    mRowNodes.reset(new (std::nothrow) int32_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
+    mRowNodes.reset(new (std::nothrow) int16_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
     if (!mCopy || !mNodes || !mRowNodes) {
         GLM_LOGE("face shape: no buffers for %dx%d frames", width, height);
         uninit();
@@ -265,7 +267,7 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
     const WarpSource src = chroma ? WarpSource{mCopy.get() + w * static_cast<size_t>(r.height), r.width,
                                                r.width / 2, r.height / 2}
                                   : WarpSource{mCopy.get(), r.width, r.width, r.height};
-    int32_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
+    int16_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
     for (int32_t y = first; y < end; ++y) {
         interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, row);
         const int32_t plane = chroma ? 1 : 0;

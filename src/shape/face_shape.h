@@ -58,8 +58,8 @@ private:
     int32_t mHeight = 0;
     std::unique_ptr<uint8_t[]> mCopy;       // luma then chroma of the region, width bytes a row
     std::unique_ptr<int32_t[]> mNodes;      // (dx, dy) in 1/256 pixel per node, row after row
-    std::unique_ptr<int32_t[]> mRowNodes;   // one row of interpolated nodes per band
-    int32_t mRowNodeCapacity = 0;           // int32 values per band
+    std::unique_ptr<int16_t[]> mRowNodes;   // one row of interpolated nodes per band
+    int32_t mRowNodeCapacity = 0;           // values per band
     FaceWarps mWarps;
     Region mRegion;
     Band mBands[2];

@@ -68,7 +68,9 @@ void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r,
 }
 
 // The next span of cells from cell `from` on in which some node moves: pixels [*first, *end)
-// of the row. Other pixels keep the copy's bytes, which the frame holds already.
+// of the row, widened to whole groups of 8 pixels (the vector rows' step; a pixel whose cell
+// does not move gets the copy's byte either way). Other pixels keep the copy's bytes, which
+// the frame holds already.
 bool nextMovingSpan(const int16_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
                     int32_t *end)
 {
@@ -85,8 +87,8 @@ bool nextMovingSpan(const int16_t *row, int32_t cols, int32_t cell, int32_t widt
         ++j;
     }
     *from = j;
-    *first = i * cell;
-    *end = std::min(width, j * cell);
+    *first = i * cell / 8 * 8;
+    *end = std::min(width, (j * cell + 7) / 8 * 8);
     return *first < *end;
 }
 

@@ -82,30 +82,23 @@ Shifts chromaShifts(const int16_t *n)
     return s;
 }
 
-// The group's placement in the copy, when the plain loads can take it.
+// The group's placement in the copy, when the plain loads can take it: the samples' column
+// offsets within kSpread of each other, and their rows.
+constexpr int32_t kSpread = 2;
+
 struct Near {
-    int32_t left, top;       // the first load's column and row
-    uint16x8_t right, down;  // lanes that read one column further, one row further
-    bool spreadX, spreadY;
-    uint16x8_t fx, fy;
+    int32_t left, top;         // the first load's column and row
+    int32_t spreadX, spreadY;  // 0 to kSpread
 };
 
 bool nearOf(const WarpSource &src, const Shifts &s, int32_t x0, int32_t y, Near &n)
 {
     n.left = x0 + s.lowX;
     n.top = y + s.lowY;
-    if (s.highX - s.lowX > 1 || s.highY - s.lowY > 1 || n.left < 0 || n.left + kGroup + 2 > src.width || n.top < 0 ||
-        n.top + 2 >= src.height) {
-        return false;
-    }
-    n.spreadX = s.highX != s.lowX;
-    n.spreadY = s.highY != s.lowY;
-    n.right = vcgtq_s16(vshrq_n_s16(s.dx, 4), vdupq_n_s16(static_cast<int16_t>(s.lowX)));
-    n.down = vcgtq_s16(vshrq_n_s16(s.dy, 4), vdupq_n_s16(static_cast<int16_t>(s.lowY)));
-    const int16x8_t fifteen = vdupq_n_s16(15);
-    n.fx = vreinterpretq_u16_s16(vandq_s16(s.dx, fifteen));
-    n.fy = vreinterpretq_u16_s16(vandq_s16(s.dy, fifteen));
-    return true;
+    n.spreadX = s.highX - s.lowX;
+    n.spreadY = s.highY - s.lowY;
+    return n.spreadX <= kSpread && n.spreadY <= kSpread && n.left >= 0 &&
+           n.left + n.spreadX + kGroup + 1 <= src.width && n.top >= 0 && n.top + n.spreadY + 1 < src.height;
 }
 
 // The bilinear blend of 8 pixels' four samples.
@@ -118,82 +111,120 @@ uint8x8_t blend(uint8x8_t a, uint8x8_t b, uint8x8_t c, uint8x8_t d, uint16x8_t f
     return vrshrn_n_u16(vmlaq_u16(vmulq_u16(top, vsubq_u16(sixteen, fy)), bottom, fy), 8);
 }
 
-// The sample and its right neighbour of 8 luma pixels in one row of the copy.
-void lumaPair(const uint8_t *at, const Near &n, uint8x8_t right, uint8x8_t &a, uint8x8_t &b)
+// Luma and chroma differ in the load (8 pixels of 1 byte, 8 pairs of 2 bytes) and the lanes'
+// masks (narrowed to bytes, or taken as the pairs' two bytes).
+struct LumaLanes {
+    using Vector = uint8x8_t;
+    static constexpr int32_t kBytes = 1;
+    static Vector load(const uint8_t *p) { return vld1_u8(p); }
+    static Vector mask(uint16x8_t m) { return vmovn_u16(m); }
+    static Vector pick(Vector m, Vector yes, Vector no) { return vbsl_u8(m, yes, no); }
+};
+
+struct ChromaLanes {
+    using Vector = uint8x16_t;
+    static constexpr int32_t kBytes = 2;
+    static Vector load(const uint8_t *p) { return vld1q_u8(p); }
+    static Vector mask(uint16x8_t m) { return vreinterpretq_u8_u16(m); }
+    static Vector pick(Vector m, Vector yes, Vector no) { return vbslq_u8(m, yes, no); }
+};
+
+// Each lane's of the vectors v[0] ... v[kCount]: v[k + 1] where the mask m[k] is set.
+template <class L, int kCount>
+typename L::Vector choose(const typename L::Vector *v, const typename L::Vector *m)
 {
-    const uint8x8_t s0 = vld1_u8(at), s1 = vld1_u8(at + 1);
-    if (n.spreadX) {
-        const uint8x8_t s2 = vld1_u8(at + 2);
-        a = vbsl_u8(right, s1, s0);
-        b = vbsl_u8(right, s2, s1);
+    typename L::Vector r = v[0];
+    for (int k = 0; k < kCount; ++k) {
+        r = L::pick(m[k], v[k + 1], r);
+    }
+    return r;
+}
+
+// The four samples of the group's 8 pixels, for column and row spreads kX and kY: the sample
+// and its right neighbour in the rows from `top`, and those one row lower. Lane masks: the
+// lanes that read more than k columns (rows) beyond the first.
+template <class L, int kX, int kY>
+void samplesAt(const WarpSource &src, const Shifts &sh, const Near &n, typename L::Vector (&s)[4])
+{
+    using V = typename L::Vector;
+    V right[kX + 1], down[kY + 1];
+    const int16x8_t columns = vshrq_n_s16(sh.dx, 4), rows = vshrq_n_s16(sh.dy, 4);
+    for (int k = 0; k < kX; ++k) {
+        right[k] = L::mask(vcgtq_s16(columns, vdupq_n_s16(static_cast<int16_t>(sh.lowX + k))));
+    }
+    for (int k = 0; k < kY; ++k) {
+        down[k] = L::mask(vcgtq_s16(rows, vdupq_n_s16(static_cast<int16_t>(sh.lowY + k))));
+    }
+    V a[kY + 2], b[kY + 2];
+    const uint8_t *at = src.data + n.top * src.stride + L::kBytes * n.left;
+    for (int r = 0; r < kY + 2; ++r, at += src.stride) {
+        V column[kX + 2];
+        for (int k = 0; k < kX + 2; ++k) {
+            column[k] = L::load(at + L::kBytes * k);
+        }
+        a[r] = choose<L, kX>(column, right);
+        b[r] = choose<L, kX>(column + 1, right);
+    }
+    s[0] = choose<L, kY>(a, down);
+    s[1] = choose<L, kY>(b, down);
+    s[2] = choose<L, kY>(a + 1, down);
+    s[3] = choose<L, kY>(b + 1, down);
+}
+
+template <class L, int kY>
+void samplesOf(const WarpSource &src, const Shifts &sh, const Near &n, typename L::Vector (&s)[4])
+{
+    if (n.spreadX == 0) {
+        samplesAt<L, 0, kY>(src, sh, n, s);
+    } else if (n.spreadX == 1) {
+        samplesAt<L, 1, kY>(src, sh, n, s);
     } else {
-        a = s0;
-        b = s1;
+        samplesAt<L, 2, kY>(src, sh, n, s);
     }
 }
+
+template <class L>
+void samplesOf(const WarpSource &src, const Shifts &sh, const Near &n, typename L::Vector (&s)[4])
+{
+    if (n.spreadY == 0) {
+        samplesOf<L, 0>(src, sh, n, s);
+    } else if (n.spreadY == 1) {
+        samplesOf<L, 1>(src, sh, n, s);
+    } else {
+        samplesOf<L, 2>(src, sh, n, s);
+    }
+}
+
+uint16x8_t fraction(int16x8_t d) { return vreinterpretq_u16_s16(vandq_s16(d, vdupq_n_s16(15))); }
 
 bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
+    const Shifts sh = lumaShifts(nodes + 2 * (x0 / kLumaCell));
     Near n;
-    if (!nearOf(src, lumaShifts(nodes + 2 * (x0 / kLumaCell)), x0, y, n)) {
+    if (!nearOf(src, sh, x0, y, n)) {
         return false;
     }
-    const uint8_t *at = src.data + n.top * src.stride + n.left;
-    const uint8x8_t right = vmovn_u16(n.right);
-    uint8x8_t a, b, c, d;
-    lumaPair(at, n, right, a, b);
-    lumaPair(at + src.stride, n, right, c, d);
-    if (n.spreadY) {
-        uint8x8_t e, f;
-        lumaPair(at + 2 * src.stride, n, right, e, f);
-        const uint8x8_t down = vmovn_u16(n.down);
-        a = vbsl_u8(down, c, a);
-        b = vbsl_u8(down, d, b);
-        c = vbsl_u8(down, e, c);
-        d = vbsl_u8(down, f, d);
-    }
-    vst1_u8(out + x0, blend(a, b, c, d, n.fx, n.fy));
+    uint8x8_t s[4];
+    samplesOf<LumaLanes>(src, sh, n, s);
+    vst1_u8(out + x0, blend(s[0], s[1], s[2], s[3], fraction(sh.dx), fraction(sh.dy)));
     return true;
 }
 
-// Chroma: the same with 8 pairs (16 bytes) a load; a lane's mask covers both bytes of its pair.
-void chromaPair(const uint8_t *at, const Near &n, uint8x16_t right, uint8x16_t &a, uint8x16_t &b)
-{
-    const uint8x16_t s0 = vld1q_u8(at), s1 = vld1q_u8(at + 2);
-    if (n.spreadX) {
-        const uint8x16_t s2 = vld1q_u8(at + 4);
-        a = vbslq_u8(right, s1, s0);
-        b = vbslq_u8(right, s2, s1);
-    } else {
-        a = s0;
-        b = s1;
-    }
-}
-
+// Chroma: each pixel's weights go to both bytes of its pair.
 bool chromaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
+    const Shifts sh = chromaShifts(nodes + 2 * (x0 / kChromaCell));
     Near n;
-    if (!nearOf(src, chromaShifts(nodes + 2 * (x0 / kChromaCell)), x0, y, n)) {
+    if (!nearOf(src, sh, x0, y, n)) {
         return false;
     }
-    const uint8_t *at = src.data + n.top * src.stride + 2 * n.left;
-    const uint8x16_t right = vreinterpretq_u8_u16(n.right);
-    uint8x16_t a, b, c, d;
-    chromaPair(at, n, right, a, b);
-    chromaPair(at + src.stride, n, right, c, d);
-    if (n.spreadY) {
-        uint8x16_t e, f;
-        chromaPair(at + 2 * src.stride, n, right, e, f);
-        const uint8x16_t down = vreinterpretq_u8_u16(n.down);
-        a = vbslq_u8(down, c, a);
-        b = vbslq_u8(down, d, b);
-        c = vbslq_u8(down, e, c);
-        d = vbslq_u8(down, f, d);
-    }
-    const uint8x8_t low = blend(vget_low_u8(a), vget_low_u8(b), vget_low_u8(c), vget_low_u8(d),
-                                vzip1q_u16(n.fx, n.fx), vzip1q_u16(n.fy, n.fy));
-    const uint8x8_t high = blend(vget_high_u8(a), vget_high_u8(b), vget_high_u8(c), vget_high_u8(d),
-                                 vzip2q_u16(n.fx, n.fx), vzip2q_u16(n.fy, n.fy));
+    uint8x16_t s[4];
+    samplesOf<ChromaLanes>(src, sh, n, s);
+    const uint16x8_t fx = fraction(sh.dx), fy = fraction(sh.dy);
+    const uint8x8_t low = blend(vget_low_u8(s[0]), vget_low_u8(s[1]), vget_low_u8(s[2]), vget_low_u8(s[3]),
+                                vzip1q_u16(fx, fx), vzip1q_u16(fy, fy));
+    const uint8x8_t high = blend(vget_high_u8(s[0]), vget_high_u8(s[1]), vget_high_u8(s[2]), vget_high_u8(s[3]),
+                                 vzip2q_u16(fx, fx), vzip2q_u16(fy, fy));
     vst1q_u8(out + 2 * x0, vcombine_u8(low, high));
     return true;
 }

@@ -24,18 +24,12 @@ namespace {
 
 constexpr int32_t kGroup = 8;
 
-// Displacements (1/16 pixel) of one group, with its extremes.
+// Displacements (1/16 pixel) of one group, their whole-pixel parts and the extremes of those.
 struct Shifts {
     int16x8_t dx, dy;
-    int32_t lowX, highX, lowY, highY;  // the smallest and largest whole-pixel offsets
+    int16x8_t columns, rows;           // dx >> 4, dy >> 4
+    int32_t lowX, highX, lowY, highY;
 };
-
-// d at lane k of a cell that starts at node value a and ends at b.
-int32_t at(int32_t a, int32_t b, int32_t cell, int32_t shift, int32_t k)
-{
-    const int32_t v = a * (cell - k) + b * k;
-    return (v + cell / 2 - (v < 0 ? 1 : 0)) >> shift;
-}
 
 // (v + cell / 2 - (v < 0)) >> shift on every lane: one less on the negative lanes, then the
 // rounding shift.
@@ -45,11 +39,35 @@ int16x8_t rounded(int16x8_t v)
     return vrshrq_n_s16(vsraq_n_s16(v, v, 15), kShift);
 }
 
+void wholePixels(Shifts &s)
+{
+    s.columns = vshrq_n_s16(s.dx, 4);
+    s.rows = vshrq_n_s16(s.dy, 4);
+}
+
+#if defined(__aarch64__)
+// The extremes across the lanes.
+void acrossLanes(Shifts &s)
+{
+    s.lowX = vminvq_s16(s.columns);
+    s.highX = vmaxvq_s16(s.columns);
+    s.lowY = vminvq_s16(s.rows);
+    s.highY = vmaxvq_s16(s.rows);
+}
+#else
+// Without across-lane extremes (SSE2), from the cells' ends, where a linear run has them.
+int32_t at(int32_t a, int32_t b, int32_t cell, int32_t shift, int32_t k)
+{
+    const int32_t v = a * (cell - k) + b * k;
+    return (v + cell / 2 - (v < 0 ? 1 : 0)) >> shift;
+}
+
 void extremes(int32_t v0, int32_t v1, int32_t v2, int32_t v3, int32_t *low, int32_t *high)
 {
     *low = std::min(std::min(v0, v1), std::min(v2, v3)) >> 4;
     *high = std::max(std::max(v0, v1), std::max(v2, v3)) >> 4;
 }
+#endif
 
 Shifts lumaShifts(const int16_t *n)
 {
@@ -59,9 +77,14 @@ Shifts lumaShifts(const int16_t *n)
     Shifts s;
     s.dx = rounded<3>(vmlaq_s16(vdupq_n_s16(static_cast<int16_t>(8 * ax)), lane, vdupq_n_s16(static_cast<int16_t>(bx - ax))));
     s.dy = rounded<3>(vmlaq_s16(vdupq_n_s16(static_cast<int16_t>(8 * ay)), lane, vdupq_n_s16(static_cast<int16_t>(by - ay))));
+    wholePixels(s);
+#if defined(__aarch64__)
+    acrossLanes(s);
+#else
     const int32_t x7 = at(ax, bx, 8, 3, 7), y7 = at(ay, by, 8, 3, 7);
     extremes(ax, ax, x7, x7, &s.lowX, &s.highX);
     extremes(ay, ay, y7, y7, &s.lowY, &s.highY);
+#endif
     return s;
 }
 
@@ -77,8 +100,13 @@ Shifts chromaShifts(const int16_t *n)
     Shifts s;
     s.dx = rounded<2>(vmlaq_s16(pair(4 * ax, 4 * bx), lane, pair(bx - ax, cx - bx)));
     s.dy = rounded<2>(vmlaq_s16(pair(4 * ay, 4 * by), lane, pair(by - ay, cy - by)));
+    wholePixels(s);
+#if defined(__aarch64__)
+    acrossLanes(s);
+#else
     extremes(ax, at(ax, bx, 4, 2, 3), bx, at(bx, cx, 4, 2, 3), &s.lowX, &s.highX);
     extremes(ay, at(ay, by, 4, 2, 3), by, at(by, cy, 4, 2, 3), &s.lowY, &s.highY);
+#endif
     return s;
 }
 
@@ -148,12 +176,11 @@ void samplesAt(const WarpSource &src, const Shifts &sh, const Near &n, typename 
 {
     using V = typename L::Vector;
     V right[kX + 1], down[kY + 1];
-    const int16x8_t columns = vshrq_n_s16(sh.dx, 4), rows = vshrq_n_s16(sh.dy, 4);
     for (int k = 0; k < kX; ++k) {
-        right[k] = L::mask(vcgtq_s16(columns, vdupq_n_s16(static_cast<int16_t>(sh.lowX + k))));
+        right[k] = L::mask(vcgtq_s16(sh.columns, vdupq_n_s16(static_cast<int16_t>(sh.lowX + k))));
     }
     for (int k = 0; k < kY; ++k) {
-        down[k] = L::mask(vcgtq_s16(rows, vdupq_n_s16(static_cast<int16_t>(sh.lowY + k))));
+        down[k] = L::mask(vcgtq_s16(sh.rows, vdupq_n_s16(static_cast<int16_t>(sh.lowY + k))));
     }
     V a[kY + 2], b[kY + 2];
     const uint8_t *at = src.data + n.top * src.stride + L::kBytes * n.left;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -52,44 +53,55 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// One row of nodes interpolated between node rows r and r + 1 with weights (cell - k, k), in
+// Node columns first to end - 1 of a row interpolated between node rows r and r + 1 with weights (cell - k, k), in
 // 1/16 pixel of the plane (the chroma's cell of 4 halves the field), rounded with halves away
 // from zero (a mirrored face gets mirrored values) and cut to what the row kernels take.
 void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t k, int32_t cell,
-                    int16_t *out)
+                    int32_t first, int32_t end, int16_t *out)
 {
     const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
     const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
-    for (int32_t i = 0; i < 2 * cols; ++i) {
+    for (int32_t i = 2 * first; i < 2 * end; ++i) {
         const int32_t sum = upper[i] * (cell - k) + lower[i] * k;
         const int32_t v = (sum + 64 - (sum < 0 ? 1 : 0)) >> 7;
         out[i] = static_cast<int16_t>(std::clamp(v, -kMaxNodeShift, kMaxNodeShift));
     }
 }
 
-// The next span of cells from cell `from` on in which some node moves: pixels [*first, *end)
-// of the row, widened to whole groups of 8 pixels (the vector rows' step; a pixel whose cell
-// does not move gets the copy's byte either way). Other pixels keep the copy's bytes, which
-// the frame holds already.
-bool nextMovingSpan(const int16_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
-                    int32_t *end)
+// A node's shift in 1/256 pixel; under 1/32 pixel it is 0, which the rows round it to anyway
+// when its neighbours are small too, and then its cells are not touched.
+int32_t nodeShift(float d)
 {
-    const auto moves = [row](int32_t i) { return (row[2 * i] | row[2 * i + 1] | row[2 * i + 2] | row[2 * i + 3]) != 0; };
-    int32_t i = *from;
-    while (i + 1 < cols && !moves(i)) {
-        ++i;
+    const int32_t v = static_cast<int32_t>(std::lround(d * 256.0f));
+    return std::abs(v) < 8 ? 0 : v;
+}
+
+// The spans of node row r's moving cells (a corner node of the cell between rows r and r + 1
+// not zero): their count, then (first, end) cell pairs.
+void findSpans(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t *spans)
+{
+    const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
+    const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
+    const auto moves = [upper, lower](int32_t i) {
+        return (upper[2 * i] | upper[2 * i + 1] | upper[2 * i + 2] | upper[2 * i + 3] | lower[2 * i] |
+                lower[2 * i + 1] | lower[2 * i + 2] | lower[2 * i + 3]) != 0;
+    };
+    int32_t count = 0;
+    for (int32_t i = 0; i + 1 < cols;) {
+        if (!moves(i)) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        while (j + 1 < cols && moves(j)) {
+            ++j;
+        }
+        spans[1 + 2 * count] = i;
+        spans[2 + 2 * count] = j;
+        ++count;
+        i = j;
     }
-    if (i + 1 >= cols || i * cell >= width) {
-        return false;
-    }
-    int32_t j = i;
-    while (j + 1 < cols && moves(j)) {
-        ++j;
-    }
-    *from = j;
-    *first = i * cell / 8 * 8;
-    *end = std::min(width, (j * cell + 7) / 8 * 8);
-    return *first < *end;
+    spans[0] = count;
 }
 
 }  // namespace
@@ -106,7 +118,9 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2]);
     mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
     mRowNodes.reset(new (std::nothrow) int16_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
-    if (!mCopy || !mNodes || !mRowNodes) {
+    mSpanStride = nodeCount(width) + 2;
+    mSpans.reset(new (std::nothrow) int32_t[static_cast<size_t>(nodeCount(height)) * mSpanStride]);
+    if (!mCopy || !mNodes || !mRowNodes || !mSpans) {
         GLM_LOGE("face shape: no buffers for %dx%d frames", width, height);
         uninit();
         return 5;
@@ -165,6 +179,7 @@ int FaceShape::uninit()
     mNodes.reset();
     mRowNodes.reset();
     mRowNodeCapacity = 0;
+    mSpans.reset();
     return 0;
 }
 
@@ -191,7 +206,7 @@ bool FaceShape::placeRegion(const FaceWarps &warps)
     }
     r.nodeCols = nodeCount(r.width);
     r.nodeRows = nodeCount(r.height);
-    const int32_t split = r.height / 4 * 2;
+    const int32_t split = r.height / (2 * kNodeStep) * kNodeStep;
     mBands[0] = {0, split};
     mBands[1] = {split, r.height};
     return true;
@@ -239,8 +254,8 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
             const float x = static_cast<float>(r.x0 + i * kNodeStep);
             float sx, sy;
             backwardMap(mWarps, x, y, &sx, &sy);
-            row[2 * i] = static_cast<int32_t>(std::lround((sx - x) * 256.0f));
-            row[2 * i + 1] = static_cast<int32_t>(std::lround((sy - y) * 256.0f));
+            row[2 * i] = nodeShift(sx - x);
+            row[2 * i + 1] = nodeShift(sy - y);
         }
     }
     const Band &b = mBands[band];
@@ -254,9 +269,16 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
     }
 }
 
+// A band's node rows get their spans first; its luma rows, then its chroma rows, are warped
+// span by span.
 void FaceShape::warpBand(Image &frame, int32_t band) const
 {
+    const Region &r = mRegion;
     const Band &b = mBands[band];
+    const int32_t nodeEnd = band == 0 ? b.end / kNodeStep : r.nodeRows;
+    for (int32_t j = b.first / kNodeStep; j < nodeEnd; ++j) {
+        findSpans(mNodes.get(), r.nodeCols, r.nodeRows, j, mSpans.get() + static_cast<size_t>(j) * mSpanStride);
+    }
     warpRows(frame, band, false, b.first, b.end);
     warpRows(frame, band, true, b.first / 2, b.end / 2);
 }
@@ -269,14 +291,20 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
     const WarpSource src = chroma ? WarpSource{mCopy.get() + w * static_cast<size_t>(r.height), r.width,
                                                r.width / 2, r.height / 2}
                                   : WarpSource{mCopy.get(), r.width, r.width, r.height};
+    const int32_t plane = chroma ? 1 : 0;
     int16_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
     for (int32_t y = first; y < end; ++y) {
-        interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, row);
-        const int32_t plane = chroma ? 1 : 0;
+        const int32_t *spans = mSpans.get() + static_cast<size_t>(y / cell) * mSpanStride;
         const int32_t frameRow = (chroma ? r.y0 / 2 : r.y0) + y;
         uint8_t *out = frame.data[plane] + static_cast<size_t>(frameRow) * frame.stride[plane] + r.x0;
-        int32_t cellAt = 0, from, to;
-        while (nextMovingSpan(row, r.nodeCols, cell, src.width, &cellAt, &from, &to)) {
+        for (int32_t s = 0; s < spans[0]; ++s) {
+            // Whole groups of 8 pixels, the vector rows' step: a pixel whose cell does not
+            // move gets the copy's byte either way.
+            const int32_t from = spans[1 + 2 * s] * cell / 8 * 8;
+            const int32_t to = std::min(src.width, (spans[2 + 2 * s] * cell + 7) / 8 * 8);
+            const int32_t lastNode = std::min(r.nodeCols - 1, (to + cell - 1) / cell);
+            interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, from / cell, lastNode + 1,
+                           row);
             if (chroma) {
                 warpChromaRow(src, row, y, from, to, out);
             } else {

@@ -40,7 +40,7 @@ private:
         int32_t nodeCols = 0, nodeRows = 0;
     };
     struct Band {
-        int32_t first = 0, end = 0;  // luma rows of the region
+        int32_t first = 0, end = 0;  // luma rows of the region; band 0 ends on a node row
     };
 
     bool placeRegion(const FaceWarps &warps);
@@ -60,6 +60,8 @@ private:
     std::unique_ptr<int32_t[]> mNodes;      // (dx, dy) in 1/256 pixel per node, row after row
     std::unique_ptr<int16_t[]> mRowNodes;   // one row of interpolated nodes per band
     int32_t mRowNodeCapacity = 0;           // values per band
+    std::unique_ptr<int32_t[]> mSpans;      // per node row: the count of moving spans, their cells
+    int32_t mSpanStride = 0;
     FaceWarps mWarps;
     Region mRegion;
     Band mBands[2];

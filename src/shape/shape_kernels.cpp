@@ -224,7 +224,7 @@ void samplesOf(const WarpSource &src, const Shifts &sh, const Near &n, typename 
 
 uint16x8_t fraction(int16x8_t d) { return vreinterpretq_u16_s16(vandq_s16(d, vdupq_n_s16(15))); }
 
-bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
+inline bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
     const Shifts sh = lumaShifts(nodes + 2 * (x0 / kLumaCell));
     Near n;
@@ -238,7 +238,7 @@ bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x
 }
 
 // Chroma: each pixel's weights go to both bytes of its pair.
-bool chromaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
+inline bool chromaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
     const Shifts sh = chromaShifts(nodes + 2 * (x0 / kChromaCell));
     Near n;
@@ -275,12 +275,17 @@ void warpRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t fir
 
 void warpLumaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out)
 {
-    warpRow(src, nodes, y, first, end, out, lumaGroup, warpLumaRowRef);
+    // Through a lambda, so that the group step is inlined into the row's loop.
+    warpRow(src, nodes, y, first, end, out,
+            [](const WarpSource &s, const int16_t *n, int32_t row, int32_t x0, uint8_t *o) { return lumaGroup(s, n, row, x0, o); },
+            warpLumaRowRef);
 }
 
 void warpChromaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out)
 {
-    warpRow(src, nodes, y, first, end, out, chromaGroup, warpChromaRowRef);
+    warpRow(src, nodes, y, first, end, out,
+            [](const WarpSource &s, const int16_t *n, int32_t row, int32_t x0, uint8_t *o) { return chromaGroup(s, n, row, x0, o); },
+            warpChromaRowRef);
 }
 
 }  // namespace zelto

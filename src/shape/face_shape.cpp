@@ -118,9 +118,10 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2]);
     mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
     mRowNodes.reset(new (std::nothrow) int16_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
+    mSources.reset(new (std::nothrow) float[4 * static_cast<size_t>(mRowNodeCapacity)]);
     mSpanStride = nodeCount(width) + 2;
     mSpans.reset(new (std::nothrow) int32_t[static_cast<size_t>(nodeCount(height)) * mSpanStride]);
-    if (!mCopy || !mNodes || !mRowNodes || !mSpans) {
+    if (!mCopy || !mNodes || !mRowNodes || !mSources || !mSpans) {
         GLM_LOGE("face shape: no buffers for %dx%d frames", width, height);
         uninit();
         return 5;
@@ -179,6 +180,7 @@ int FaceShape::uninit()
     mNodes.reset();
     mRowNodes.reset();
     mRowNodeCapacity = 0;
+    mSources.reset();
     mSpans.reset();
     return 0;
 }
@@ -247,15 +249,14 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
     const int32_t nodeSplit = r.nodeRows / 2;
     const int32_t nodeFirst = band == 0 ? 0 : nodeSplit;
     const int32_t nodeEnd = band == 0 ? nodeSplit : r.nodeRows;
+    float *sx = mSources.get() + static_cast<size_t>(band) * 2 * mRowNodeCapacity, *sy = sx + mRowNodeCapacity;
     for (int32_t j = nodeFirst; j < nodeEnd; ++j) {
         int32_t *row = mNodes.get() + 2 * static_cast<size_t>(j) * r.nodeCols;
         const float y = static_cast<float>(r.y0 + j * kNodeStep);
+        backwardMapRow(mWarps, static_cast<float>(r.x0), kNodeStep, r.nodeCols, y, sx, sy);
         for (int32_t i = 0; i < r.nodeCols; ++i) {
-            const float x = static_cast<float>(r.x0 + i * kNodeStep);
-            float sx, sy;
-            backwardMap(mWarps, x, y, &sx, &sy);
-            row[2 * i] = nodeShift(sx - x);
-            row[2 * i + 1] = nodeShift(sy - y);
+            row[2 * i] = nodeShift(sx[i] - static_cast<float>(r.x0 + i * kNodeStep));
+            row[2 * i + 1] = nodeShift(sy[i] - y);
         }
     }
     const Band &b = mBands[band];

@@ -60,6 +60,7 @@ private:
     std::unique_ptr<int32_t[]> mNodes;      // (dx, dy) in 1/256 pixel per node, row after row
     std::unique_ptr<int16_t[]> mRowNodes;   // one row of interpolated nodes per band
     int32_t mRowNodeCapacity = 0;           // values per band
+    std::unique_ptr<float[]> mSources;      // per band: one node row's source x, then y
     std::unique_ptr<int32_t[]> mSpans;      // per node row: the count of moving spans, their cells
     int32_t mSpanStride = 0;
     FaceWarps mWarps;

@@ -53,21 +53,6 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// Node columns first to end - 1 of a row interpolated between node rows r and r + 1 with weights (cell - k, k), in
-// 1/16 pixel of the plane (the chroma's cell of 4 halves the field), rounded with halves away
-// from zero (a mirrored face gets mirrored values) and cut to what the row kernels take.
-void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t k, int32_t cell,
-                    int32_t first, int32_t end, int16_t *out)
-{
-    const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
-    const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
-    for (int32_t i = 2 * first; i < 2 * end; ++i) {
-        const int32_t sum = upper[i] * (cell - k) + lower[i] * k;
-        const int32_t v = (sum + 64 - (sum < 0 ? 1 : 0)) >> 7;
-        out[i] = static_cast<int16_t>(std::clamp(v, -kMaxNodeShift, kMaxNodeShift));
-    }
-}
-
 // A node's shift in 1/256 pixel; under 1/32 pixel it is 0, which the rows round it to anyway
 // when its neighbours are small too, and then its cells are not touched.
 int32_t nodeShift(float d)
@@ -304,8 +289,10 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
             const int32_t from = spans[1 + 2 * s] * cell / 8 * 8;
             const int32_t to = std::min(src.width, (spans[2 + 2 * s] * cell + 7) / 8 * 8);
             const int32_t lastNode = std::min(r.nodeCols - 1, (to + cell - 1) / cell);
-            interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, from / cell, lastNode + 1,
-                           row);
+            const int32_t *upper = mNodes.get() + 2 * static_cast<size_t>(y / cell) * r.nodeCols;
+            const int32_t *lower = y / cell + 1 < r.nodeRows ? upper + 2 * r.nodeCols : upper;
+            const int32_t at = 2 * (from / cell);
+            interpolateNodes(upper + at, lower + at, cell, y % cell, 2 * (lastNode + 1) - at, row + at);
             if (chroma) {
                 warpChromaRow(src, row, y, from, to, out);
             } else {

@@ -273,6 +273,24 @@ void warpRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t fir
 
 }  // namespace
 
+// 8 values a step: products and the rounding on 32-bit lanes, narrowed with saturation, then
+// clamped on 16-bit lanes.
+void interpolateNodes(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+                      int16_t *out)
+{
+    const int16x8_t most = vdupq_n_s16(static_cast<int16_t>(kMaxNodeShift));
+    const int16x8_t least = vdupq_n_s16(static_cast<int16_t>(-kMaxNodeShift));
+    const auto half = [&](int32_t i) {
+        const int32x4_t v = vmlaq_n_s32(vmulq_n_s32(vld1q_s32(upper + i), cell - k), vld1q_s32(lower + i), k);
+        return vqmovn_s32(vrshrq_n_s32(vsraq_n_s32(v, v, 31), 7));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        vst1q_s16(out + i, vminq_s16(vmaxq_s16(vcombine_s16(half(i), half(i + 4)), least), most));
+    }
+    interpolateNodesRef(upper + i, lower + i, cell, k, count - i, out + i);
+}
+
 void warpLumaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out)
 {
     // Through a lambda, so that the group step is inlined into the row's loop.
@@ -293,6 +311,12 @@ void warpChromaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32
 #else  // ZELTO_FORCE_SCALAR
 
 namespace zelto {
+
+void interpolateNodes(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+                      int16_t *out)
+{
+    interpolateNodesRef(upper, lower, cell, k, count, out);
+}
 
 void warpLumaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out)
 {

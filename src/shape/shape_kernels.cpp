@@ -129,14 +129,15 @@ bool nearOf(const WarpSource &src, const Shifts &s, int32_t x0, int32_t y, Near 
            n.left + n.spreadX + kGroup + 1 <= src.width && n.top >= 0 && n.top + n.spreadY + 1 < src.height;
 }
 
-// The bilinear blend of 8 pixels' four samples.
+// The bilinear blend of 8 pixels' four samples; the horizontal pass multiplies bytes by the
+// 4-bit weights into 16-bit lanes.
 uint8x8_t blend(uint8x8_t a, uint8x8_t b, uint8x8_t c, uint8x8_t d, uint16x8_t fx, uint16x8_t fy)
 {
-    const uint16x8_t sixteen = vdupq_n_u16(16);
-    const uint16x8_t gx = vsubq_u16(sixteen, fx);
-    const uint16x8_t top = vmlaq_u16(vmulq_u16(vmovl_u8(a), gx), vmovl_u8(b), fx);
-    const uint16x8_t bottom = vmlaq_u16(vmulq_u16(vmovl_u8(c), gx), vmovl_u8(d), fx);
-    return vrshrn_n_u16(vmlaq_u16(vmulq_u16(top, vsubq_u16(sixteen, fy)), bottom, fy), 8);
+    const uint8x8_t fx8 = vmovn_u16(fx);
+    const uint8x8_t gx8 = vsub_u8(vdup_n_u8(16), fx8);
+    const uint16x8_t top = vmlal_u8(vmull_u8(a, gx8), b, fx8);
+    const uint16x8_t bottom = vmlal_u8(vmull_u8(c, gx8), d, fx8);
+    return vrshrn_n_u16(vmlaq_u16(vmulq_u16(top, vsubq_u16(vdupq_n_u16(16), fy)), bottom, fy), 8);
 }
 
 // Luma and chroma differ in the load (8 pixels of 1 byte, 8 pairs of 2 bytes) and the lanes'

@@ -227,7 +227,7 @@ uint16x8_t fraction(int16x8_t d) { return vreinterpretq_u16_s16(vandq_s16(d, vdu
 
 inline bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
-    const Shifts sh = lumaShifts(nodes + 2 * (x0 / kLumaCell));
+    const Shifts sh = lumaShifts(nodes + 2 * (static_cast<uint32_t>(x0) / kLumaCell));
     Near n;
     if (!nearOf(src, sh, x0, y, n)) {
         return false;
@@ -241,7 +241,7 @@ inline bool lumaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, in
 // Chroma: each pixel's weights go to both bytes of its pair.
 inline bool chromaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x0, uint8_t *out)
 {
-    const Shifts sh = chromaShifts(nodes + 2 * (x0 / kChromaCell));
+    const Shifts sh = chromaShifts(nodes + 2 * (static_cast<uint32_t>(x0) / kChromaCell));
     Near n;
     if (!nearOf(src, sh, x0, y, n)) {
         return false;
@@ -258,9 +258,10 @@ inline bool chromaGroup(const WarpSource &src, const int16_t *nodes, int32_t y, 
 }
 
 template <class Group, class Ref>
-void warpRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out,
+void warpRow(const WarpSource &source, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out,
              Group group, Ref ref)
 {
+    const WarpSource src = source;  // a copy the output's stores cannot alias: it stays in registers
     const int32_t head = std::min(end, (first + kGroup - 1) / kGroup * kGroup);
     ref(src, nodes, y, first, head, out);
     int32_t x = head;

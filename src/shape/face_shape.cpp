@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -53,20 +52,18 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// A node's shift in 1/256 pixel; under 1/32 pixel it is 0, which the rows round it to anyway
-// when its neighbours are small too, and then its cells are not touched.
-int32_t nodeShift(float d)
+// A node's shift in 1/16 pixel (halves away from zero), within what the row kernels take.
+int16_t nodeShift(float d)
 {
-    const int32_t v = static_cast<int32_t>(std::lround(d * 256.0f));
-    return std::abs(v) < 8 ? 0 : v;
+    return static_cast<int16_t>(std::clamp<long>(std::lround(d * 16.0f), -kMaxNodeShift, kMaxNodeShift));
 }
 
 // The spans of node row r's moving cells (a corner node of the cell between rows r and r + 1
 // not zero): their count, then (first, end) cell pairs.
-void findSpans(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t *spans)
+void findSpans(const int16_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t *spans)
 {
-    const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
-    const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
+    const int16_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
+    const int16_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
     const auto moves = [upper, lower](int32_t i) {
         return (upper[2 * i] | upper[2 * i + 1] | upper[2 * i + 2] | upper[2 * i + 3] | lower[2 * i] |
                 lower[2 * i + 1] | lower[2 * i + 2] | lower[2 * i + 3]) != 0;
@@ -101,7 +98,7 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     const size_t nodes = static_cast<size_t>(nodeCount(width)) * static_cast<size_t>(nodeCount(height));
     mRowNodeCapacity = 2 * nodeCount(width);
     mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2]);
-    mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
+    mNodes.reset(new (std::nothrow) int16_t[2 * nodes]);
     mRowNodes.reset(new (std::nothrow) int16_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
     mSources.reset(new (std::nothrow) float[4 * static_cast<size_t>(mRowNodeCapacity)]);
     mSpanStride = nodeCount(width) + 2;
@@ -236,7 +233,7 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
     const int32_t nodeEnd = band == 0 ? nodeSplit : r.nodeRows;
     float *sx = mSources.get() + static_cast<size_t>(band) * 2 * mRowNodeCapacity, *sy = sx + mRowNodeCapacity;
     for (int32_t j = nodeFirst; j < nodeEnd; ++j) {
-        int32_t *row = mNodes.get() + 2 * static_cast<size_t>(j) * r.nodeCols;
+        int16_t *row = mNodes.get() + 2 * static_cast<size_t>(j) * r.nodeCols;
         const float y = static_cast<float>(r.y0 + j * kNodeStep);
         backwardMapRow(mWarps, static_cast<float>(r.x0), kNodeStep, r.nodeCols, y, sx, sy);
         for (int32_t i = 0; i < r.nodeCols; ++i) {
@@ -289,8 +286,8 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
             const int32_t from = spans[1 + 2 * s] * cell / 8 * 8;
             const int32_t to = std::min(src.width, (spans[2 + 2 * s] * cell + 7) / 8 * 8);
             const int32_t lastNode = std::min(r.nodeCols - 1, (to + cell - 1) / cell);
-            const int32_t *upper = mNodes.get() + 2 * static_cast<size_t>(y / cell) * r.nodeCols;
-            const int32_t *lower = y / cell + 1 < r.nodeRows ? upper + 2 * r.nodeCols : upper;
+            const int16_t *upper = mNodes.get() + 2 * static_cast<size_t>(y / cell) * r.nodeCols;
+            const int16_t *lower = y / cell + 1 < r.nodeRows ? upper + 2 * r.nodeCols : upper;
             const int32_t at = 2 * (from / cell);
             interpolateNodes(upper + at, lower + at, cell, y % cell, 2 * (lastNode + 1) - at, row + at);
             if (chroma) {

@@ -57,7 +57,7 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     std::unique_ptr<uint8_t[]> mCopy;       // luma then chroma of the region, width bytes a row
-    std::unique_ptr<int32_t[]> mNodes;      // (dx, dy) in 1/256 pixel per node, row after row
+    std::unique_ptr<int16_t[]> mNodes;      // (dx, dy) in 1/16 pixel per node, row after row
     std::unique_ptr<int16_t[]> mRowNodes;   // one row of interpolated nodes per band
     int32_t mRowNodeCapacity = 0;           // values per band
     std::unique_ptr<float[]> mSources;      // per band: one node row's source x, then y

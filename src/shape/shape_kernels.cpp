@@ -344,20 +344,15 @@ void warpRow(const WarpSource &source, const int16_t *nodes, int32_t y, int32_t 
 
 }  // namespace
 
-// 8 values a step: products and the rounding on 32-bit lanes, narrowed with saturation, then
-// clamped on 16-bit lanes.
-void interpolateNodes(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+// 8 values a step on 16-bit lanes: |v| <= 8 kMaxNodeShift fits.
+void interpolateNodes(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
                       int16_t *out)
 {
-    const int16x8_t most = vdupq_n_s16(static_cast<int16_t>(kMaxNodeShift));
-    const int16x8_t least = vdupq_n_s16(static_cast<int16_t>(-kMaxNodeShift));
-    const auto half = [&](int32_t i) {
-        const int32x4_t v = vmlaq_n_s32(vmulq_n_s32(vld1q_s32(upper + i), cell - k), vld1q_s32(lower + i), k);
-        return vqmovn_s32(vrshrq_n_s32(vsraq_n_s32(v, v, 31), 7));
-    };
+    const int16_t above = static_cast<int16_t>(cell - k), below = static_cast<int16_t>(k);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        vst1q_s16(out + i, vminq_s16(vmaxq_s16(vcombine_s16(half(i), half(i + 4)), least), most));
+        const int16x8_t v = vmlaq_n_s16(vmulq_n_s16(vld1q_s16(upper + i), above), vld1q_s16(lower + i), below);
+        vst1q_s16(out + i, rounded<3>(v));
     }
     interpolateNodesRef(upper + i, lower + i, cell, k, count - i, out + i);
 }
@@ -384,7 +379,7 @@ void warpChromaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32
 
 namespace zelto {
 
-void interpolateNodes(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+void interpolateNodes(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
                       int16_t *out)
 {
     interpolateNodesRef(upper, lower, cell, k, count, out);

@@ -36,13 +36,14 @@ constexpr int32_t kChromaShift = 2;
 constexpr int32_t kMaxNodeShift = 4095;  // 1/16 pixel: 255 pixels
 
 // A row's nodes between node rows `upper` and `lower` (count values, dx and dy alike, in
-// 1/256 pixel) at row k of the cell: v = upper (cell - k) + lower k, and
-//   out = clamp((v + 64 - (v < 0)) >> 7, -kMaxNodeShift, kMaxNodeShift)
-// which is in 1/16 pixel of the plane for both luma (cell 8) and the halved chroma (cell 4),
-// rounded with halves away from zero.
-void interpolateNodes(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+// 1/16 luma pixel, each within +-kMaxNodeShift) at row k of the cell: v = upper (cell - k) +
+// lower k, and
+//   out = (v + 4 - (v < 0)) >> 3
+// v / 8 rounded with halves away from zero: 1/16 pixel of the plane for both luma (cell 8)
+// and the halved chroma (cell 4).
+void interpolateNodes(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
                       int16_t *out);
-void interpolateNodesRef(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+void interpolateNodesRef(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
                          int16_t *out);
 
 void warpLumaRow(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end, uint8_t *out);

@@ -40,12 +40,12 @@ uint8_t sample(const uint8_t *s, const Tap &t)
 
 }  // namespace
 
-void interpolateNodesRef(const int32_t *upper, const int32_t *lower, int32_t cell, int32_t k, int32_t count,
+void interpolateNodesRef(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
                          int16_t *out)
 {
     for (int32_t i = 0; i < count; ++i) {
         const int32_t v = upper[i] * (cell - k) + lower[i] * k;
-        out[i] = static_cast<int16_t>(std::clamp((v + 64 - (v < 0 ? 1 : 0)) >> 7, -kMaxNodeShift, kMaxNodeShift));
+        out[i] = static_cast<int16_t>((v + 4 - (v < 0 ? 1 : 0)) >> 3);
     }
 }
 

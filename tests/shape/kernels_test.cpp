@@ -156,29 +156,29 @@ INSTANTIATE_TEST_SUITE_P(Fields, ShapeKernelsMatch,
                                            RowCase{160, 24, 3, 0.1f}, RowCase{97, 40, 12, 0.3f},
                                            RowCase{40, 18, 30, 0.05f}));
 
-// Row nodes between two node rows: hand values (rounding of halves, both signs, the clamp),
-// then the vector form against the reference on random nodes up to twice the clamp.
+// Row nodes between two node rows: hand values (rounding of halves, both signs), then the
+// vector form against the reference on random nodes up to the largest shift.
 TEST(ShapeKernels, RowNodesInterpolate)
 {
-    // Luma, row 2 of 8: (3 6 + 5 2) / 128 = 0.22 gives 0; 8 8 / 128 is a half: 1, and -1;
-    // 2000 8 / 128 = 125; 70000 8 / 128 = 4375 is cut to 4095.
-    const int32_t upper[6] = {3, 8, -8, 2000, 70000, -70000};
-    const int32_t lower[6] = {5, 8, -8, 2000, 70000, -70000};
-    int16_t out[6];
-    interpolateNodesRef(upper, lower, 8, 2, 6, out);
-    EXPECT_EQ(std::vector<int16_t>(out, out + 6), (std::vector<int16_t>{0, 1, -1, 125, 4095, -4095}));
-    // Chroma, row 1 of 4: 2000 4 / 128 = 62.5 gives 63, and -63.
-    const int32_t half[2] = {2000, -2000};
-    interpolateNodesRef(half, half, 4, 1, 2, out);
-    EXPECT_EQ(std::vector<int16_t>(out, out + 2), (std::vector<int16_t>{63, -63}));
+    // Luma, row 2 of 8: (3 6 + 4 2) / 8 = 3.25 gives 3; (1 6 + 2 2) / 8 = 1.25 gives 1;
+    // (5 6 + 1 2) / 8 = 4; (1 6 + 3 2) / 8 = 1.5 is a half: 2, and -2; the largest shift stays.
+    const int16_t upper[7] = {3, 1, 5, 1, -1, 4095, -4095};
+    const int16_t lower[7] = {4, 2, 1, 3, -3, 4095, -4095};
+    int16_t out[7];
+    interpolateNodesRef(upper, lower, 8, 2, 7, out);
+    EXPECT_EQ(std::vector<int16_t>(out, out + 7), (std::vector<int16_t>{3, 1, 4, 2, -2, 4095, -4095}));
+    // Chroma, row 1 of 4: the field halved, (5 3 + 6) / 8 = 2.625 gives 3; (3 3 + 3) / 8 = 1.5: 2.
+    const int16_t half[2] = {5, 3}, next[2] = {6, 3};
+    interpolateNodesRef(half, next, 4, 1, 2, out);
+    EXPECT_EQ(std::vector<int16_t>(out, out + 2), (std::vector<int16_t>{3, 2}));
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int32_t> d(-2 * 256 * 256, 2 * 256 * 256);
+    std::uniform_int_distribution<int32_t> d(-kMaxNodeShift, kMaxNodeShift);
     for (int trial = 0; trial < 50; ++trial) {
         const int32_t count = static_cast<int32_t>(rng() % 70);
-        std::vector<int32_t> up(static_cast<size_t>(count)), low(up);
+        std::vector<int16_t> up(static_cast<size_t>(count)), low(up);
         for (int32_t i = 0; i < count; ++i) {
-            up[static_cast<size_t>(i)] = d(rng) >> (rng() % 12);
-            low[static_cast<size_t>(i)] = d(rng) >> (rng() % 12);
+            up[static_cast<size_t>(i)] = static_cast<int16_t>(d(rng) >> (rng() % 10));
+            low[static_cast<size_t>(i)] = static_cast<int16_t>(i % 9 == 0 ? kMaxNodeShift : d(rng) >> (rng() % 10));
         }
         const int32_t cell = trial % 2 == 0 ? kLumaCell : kChromaCell;
         const int32_t k = static_cast<int32_t>(rng() % static_cast<uint32_t>(cell));

@@ -52,10 +52,13 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// A node's shift in 1/16 pixel (halves away from zero), within what the row kernels take.
+// A node's shift in 1/16 pixel (halves away from zero, as lround, but without its call: in
+// double, a float plus a half is exact), within what the row kernels take.
 int16_t nodeShift(float d)
 {
-    return static_cast<int16_t>(std::clamp<long>(std::lround(d * 16.0f), -kMaxNodeShift, kMaxNodeShift));
+    const double v = static_cast<double>(d) * 16.0;
+    const double up = std::clamp(v + (v < 0 ? -0.5 : 0.5), -kMaxNodeShift - 0.5, kMaxNodeShift + 0.5);
+    return static_cast<int16_t>(up);  // toward zero
 }
 
 // The spans of node row r's moving cells (a corner node of the cell between rows r and r + 1

@@ -1,16 +1,16 @@
-// Vector row sampling of the face-shape warp, 8 pixels per step from a multiple of 8; the
-// pixels before and after the whole groups, and the groups the vector step does not take, go
-// one by one through the reference.
+// Vector row sampling of the face-shape warp, in steps of 16 luma pixels (or of 8 where a
+// step of 16 cannot be taken) and of 8 chroma pairs, from a multiple of 8; the pixels before
+// and after the whole steps, and the steps the vectors do not take, go one by one through
+// the reference.
 //
-// Along a cell the displacement is linear in the pixel, so the 8 displacements of a group
-// (one luma cell, two chroma cells) come from one multiply-add on 16-bit lanes, and the
-// group's extreme columns and rows are those of its cells' ends. Where the samples' column
-// offsets (sample column minus pixel column) differ by at most one over the group, and their
-// rows by at most one (the field is smooth, so in nearly every group), each sample comes from
-// one of three plain loads per row of the copy, picked lane by lane. Those groups are placed
-// so that no position is clamped and every load stays inside the copy, which gives the bytes
-// of the reference. The two bilinear passes run on 8 lanes of 16 bits: with 4-bit weights the
-// largest sum, 255 * 16 * 16, fits.
+// Along a cell the displacement is linear in the pixel, so the 8 displacements of a half
+// step (one luma cell, two chroma cells) come from one multiply-add on 16-bit lanes. Where
+// the samples' column offsets (sample column minus pixel column) lie within 2 of each other
+// over the step, and their rows within 2 (the field is smooth, so in nearly every step), each
+// sample comes from one of three or four plain loads per row of the copy, picked lane by
+// lane. Those steps are placed so that no position is clamped and every load stays inside the
+// copy, which gives the bytes of the reference. The two bilinear passes run on 16-bit lanes:
+// with 4-bit weights the largest sum, 255 * 16 * 16, fits.
 #include "shape/shape_kernels.h"
 
 #if !defined(ZELTO_FORCE_SCALAR)

@@ -15,7 +15,8 @@
 //   out = ((a (16 - fx) + b fx) (16 - fy) + (c (16 - fx) + d fx) fy + 128) >> 8.
 // Chroma pixels are (V, U) or (U, V) pairs: both bytes share the position.
 // A zero field gives the copy's bytes exactly. Pixels first <= x < end of the row are written.
-// The node values fit 16-bit lanes: |d| cell stays below 2^15.
+// The node values fit 16-bit lanes: |v| stays below 2^15. Nothing past the copy's last pixel
+// is read.
 #pragma once
 
 #include <cstdint>

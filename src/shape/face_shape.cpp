@@ -52,38 +52,41 @@ bool outlineUsable(const FaceOutline *o)
     return true;
 }
 
-// One row of nodes interpolated between node rows r and r + 1 with weights (cell - k, k).
-void interpolateRow(const int32_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t k, int32_t cell,
-                    int32_t *out)
+// A node's shift in 1/16 pixel (halves away from zero, as lround, but without its call: in
+// double, a float plus a half is exact), within what the row kernels take.
+int16_t nodeShift(float d)
 {
-    const int32_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
-    const int32_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
-    for (int32_t i = 0; i < 2 * cols; ++i) {
-        out[i] = upper[i] * (cell - k) + lower[i] * k;
-    }
+    const double v = static_cast<double>(d) * 16.0;
+    const double up = std::clamp(v + (v < 0 ? -0.5 : 0.5), -kMaxNodeShift - 0.5, kMaxNodeShift + 0.5);
+    return static_cast<int16_t>(up);  // toward zero
 }
 
-// The next span of cells from cell `from` on in which some node moves: pixels [*first, *end)
-// of the row. Other pixels keep the copy's bytes, which the frame holds already.
-bool nextMovingSpan(const int32_t *row, int32_t cols, int32_t cell, int32_t width, int32_t *from, int32_t *first,
-                    int32_t *end)
+// The spans of node row r's moving cells (a corner node of the cell between rows r and r + 1
+// not zero): their count, then (first, end) cell pairs.
+void findSpans(const int16_t *nodes, int32_t cols, int32_t rows, int32_t r, int32_t *spans)
 {
-    const auto moves = [row](int32_t i) { return (row[2 * i] | row[2 * i + 1] | row[2 * i + 2] | row[2 * i + 3]) != 0; };
-    int32_t i = *from;
-    while (i + 1 < cols && !moves(i)) {
-        ++i;
+    const int16_t *upper = nodes + 2 * static_cast<size_t>(r) * cols;
+    const int16_t *lower = r + 1 < rows ? upper + 2 * cols : upper;
+    const auto moves = [upper, lower](int32_t i) {
+        return (upper[2 * i] | upper[2 * i + 1] | upper[2 * i + 2] | upper[2 * i + 3] | lower[2 * i] |
+                lower[2 * i + 1] | lower[2 * i + 2] | lower[2 * i + 3]) != 0;
+    };
+    int32_t count = 0;
+    for (int32_t i = 0; i + 1 < cols;) {
+        if (!moves(i)) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        while (j + 1 < cols && moves(j)) {
+            ++j;
+        }
+        spans[1 + 2 * count] = i;
+        spans[2 + 2 * count] = j;
+        ++count;
+        i = j;
     }
-    if (i + 1 >= cols || i * cell >= width) {
-        return false;
-    }
-    int32_t j = i;
-    while (j + 1 < cols && moves(j)) {
-        ++j;
-    }
-    *from = j;
-    *first = i * cell;
-    *end = std::min(width, j * cell);
-    return *first < *end;
+    spans[0] = count;
 }
 
 }  // namespace
@@ -97,12 +100,13 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t nodes = static_cast<size_t>(nodeCount(width)) * static_cast<size_t>(nodeCount(height));
     mRowNodeCapacity = 2 * nodeCount(width);
-    // The byte after the luma copy is the chroma's; the chroma copy gets two more, which the
-    // vector rows may read.
-    mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2 + 2]);
-    mNodes.reset(new (std::nothrow) int32_t[2 * nodes]);
-    mRowNodes.reset(new (std::nothrow) int32_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
-    if (!mCopy || !mNodes || !mRowNodes) {
+    mCopy.reset(new (std::nothrow) uint8_t[pixels + pixels / 2]);
+    mNodes.reset(new (std::nothrow) int16_t[2 * nodes]);
+    mRowNodes.reset(new (std::nothrow) int16_t[2 * static_cast<size_t>(mRowNodeCapacity)]);
+    mSources.reset(new (std::nothrow) float[4 * static_cast<size_t>(mRowNodeCapacity)]);
+    mSpanStride = nodeCount(width) + 2;
+    mSpans.reset(new (std::nothrow) int32_t[static_cast<size_t>(nodeCount(height)) * mSpanStride]);
+    if (!mCopy || !mNodes || !mRowNodes || !mSources || !mSpans) {
         GLM_LOGE("face shape: no buffers for %dx%d frames", width, height);
         uninit();
         return 5;
@@ -161,6 +165,8 @@ int FaceShape::uninit()
     mNodes.reset();
     mRowNodes.reset();
     mRowNodeCapacity = 0;
+    mSources.reset();
+    mSpans.reset();
     return 0;
 }
 
@@ -187,7 +193,7 @@ bool FaceShape::placeRegion(const FaceWarps &warps)
     }
     r.nodeCols = nodeCount(r.width);
     r.nodeRows = nodeCount(r.height);
-    const int32_t split = r.height / 4 * 2;
+    const int32_t split = r.height / (2 * kNodeStep) * kNodeStep;
     mBands[0] = {0, split};
     mBands[1] = {split, r.height};
     return true;
@@ -228,15 +234,14 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
     const int32_t nodeSplit = r.nodeRows / 2;
     const int32_t nodeFirst = band == 0 ? 0 : nodeSplit;
     const int32_t nodeEnd = band == 0 ? nodeSplit : r.nodeRows;
+    float *sx = mSources.get() + static_cast<size_t>(band) * 2 * mRowNodeCapacity, *sy = sx + mRowNodeCapacity;
     for (int32_t j = nodeFirst; j < nodeEnd; ++j) {
-        int32_t *row = mNodes.get() + 2 * static_cast<size_t>(j) * r.nodeCols;
+        int16_t *row = mNodes.get() + 2 * static_cast<size_t>(j) * r.nodeCols;
         const float y = static_cast<float>(r.y0 + j * kNodeStep);
+        backwardMapRow(mWarps, static_cast<float>(r.x0), kNodeStep, r.nodeCols, y, sx, sy);
         for (int32_t i = 0; i < r.nodeCols; ++i) {
-            const float x = static_cast<float>(r.x0 + i * kNodeStep);
-            float sx, sy;
-            backwardMap(mWarps, x, y, &sx, &sy);
-            row[2 * i] = static_cast<int32_t>(std::lround((sx - x) * 256.0f));
-            row[2 * i + 1] = static_cast<int32_t>(std::lround((sy - y) * 256.0f));
+            row[2 * i] = nodeShift(sx[i] - static_cast<float>(r.x0 + i * kNodeStep));
+            row[2 * i + 1] = nodeShift(sy[i] - y);
         }
     }
     const Band &b = mBands[band];
@@ -250,9 +255,16 @@ void FaceShape::prepareBand(const Image &frame, int32_t band)
     }
 }
 
+// A band's node rows get their spans first; its luma rows, then its chroma rows, are warped
+// span by span.
 void FaceShape::warpBand(Image &frame, int32_t band) const
 {
+    const Region &r = mRegion;
     const Band &b = mBands[band];
+    const int32_t nodeEnd = band == 0 ? b.end / kNodeStep : r.nodeRows;
+    for (int32_t j = b.first / kNodeStep; j < nodeEnd; ++j) {
+        findSpans(mNodes.get(), r.nodeCols, r.nodeRows, j, mSpans.get() + static_cast<size_t>(j) * mSpanStride);
+    }
     warpRows(frame, band, false, b.first, b.end);
     warpRows(frame, band, true, b.first / 2, b.end / 2);
 }
@@ -265,14 +277,22 @@ void FaceShape::warpRows(Image &frame, int32_t band, bool chroma, int32_t first,
     const WarpSource src = chroma ? WarpSource{mCopy.get() + w * static_cast<size_t>(r.height), r.width,
                                                r.width / 2, r.height / 2}
                                   : WarpSource{mCopy.get(), r.width, r.width, r.height};
-    int32_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
+    const int32_t plane = chroma ? 1 : 0;
+    int16_t *row = mRowNodes.get() + static_cast<size_t>(band) * mRowNodeCapacity;
     for (int32_t y = first; y < end; ++y) {
-        interpolateRow(mNodes.get(), r.nodeCols, r.nodeRows, y / cell, y % cell, cell, row);
-        const int32_t plane = chroma ? 1 : 0;
+        const int32_t *spans = mSpans.get() + static_cast<size_t>(y / cell) * mSpanStride;
         const int32_t frameRow = (chroma ? r.y0 / 2 : r.y0) + y;
         uint8_t *out = frame.data[plane] + static_cast<size_t>(frameRow) * frame.stride[plane] + r.x0;
-        int32_t cellAt = 0, from, to;
-        while (nextMovingSpan(row, r.nodeCols, cell, src.width, &cellAt, &from, &to)) {
+        for (int32_t s = 0; s < spans[0]; ++s) {
+            // Whole groups of 8 pixels, the vector rows' step: a pixel whose cell does not
+            // move gets the copy's byte either way.
+            const int32_t from = spans[1 + 2 * s] * cell / 8 * 8;
+            const int32_t to = std::min(src.width, (spans[2 + 2 * s] * cell + 7) / 8 * 8);
+            const int32_t lastNode = std::min(r.nodeCols - 1, (to + cell - 1) / cell);
+            const int16_t *upper = mNodes.get() + 2 * static_cast<size_t>(y / cell) * r.nodeCols;
+            const int16_t *lower = y / cell + 1 < r.nodeRows ? upper + 2 * r.nodeCols : upper;
+            const int32_t at = 2 * (from / cell);
+            interpolateNodes(upper + at, lower + at, cell, y % cell, 2 * (lastNode + 1) - at, row + at);
             if (chroma) {
                 warpChromaRow(src, row, y, from, to, out);
             } else {

@@ -40,7 +40,7 @@ private:
         int32_t nodeCols = 0, nodeRows = 0;
     };
     struct Band {
-        int32_t first = 0, end = 0;  // luma rows of the region
+        int32_t first = 0, end = 0;  // luma rows of the region; band 0 ends on a node row
     };
 
     bool placeRegion(const FaceWarps &warps);
@@ -57,9 +57,12 @@ private:
     int32_t mWidth = 0;
     int32_t mHeight = 0;
     std::unique_ptr<uint8_t[]> mCopy;       // luma then chroma of the region, width bytes a row
-    std::unique_ptr<int32_t[]> mNodes;      // (dx, dy) in 1/256 pixel per node, row after row
-    std::unique_ptr<int32_t[]> mRowNodes;   // one row of interpolated nodes per band
-    int32_t mRowNodeCapacity = 0;           // int32 values per band
+    std::unique_ptr<int16_t[]> mNodes;      // (dx, dy) in 1/16 pixel per node, row after row
+    std::unique_ptr<int16_t[]> mRowNodes;   // one row of interpolated nodes per band
+    int32_t mRowNodeCapacity = 0;           // values per band
+    std::unique_ptr<float[]> mSources;      // per band: one node row's source x, then y
+    std::unique_ptr<int32_t[]> mSpans;      // per node row: the count of moving spans, their cells
+    int32_t mSpanStride = 0;
     FaceWarps mWarps;
     Region mRegion;
     Band mBands[2];

@@ -193,28 +193,65 @@ bool buildFaceWarps(const int32_t *p, const ShapeLevels &levels, int32_t frameWi
     return true;
 }
 
+namespace {
+
+// One local warp applied to (x, y); nothing outside its disc.
+void applyWarp(const LocalWarp &w, float &x, float &y)
+{
+    const float dx = x - w.cx;
+    const float dy = y - w.cy;
+    const float rho2 = (dx * dx + dy * dy) / (w.r * w.r);
+    if (rho2 >= 1.0f) {
+        return;
+    }
+    const float fall = (1.0f - rho2) * (1.0f - rho2);
+    if (w.magnifier) {
+        const float k1 = 1.0f - w.a * fall;
+        x = w.cx + dx * k1;
+        y = w.cy + dy * k1;
+    } else {
+        x -= w.tx * fall;
+        y -= w.ty * fall;
+    }
+}
+
+// The farthest a warp moves a point: |t| for a translation; for a magnifier a r max of
+// rho (1 - rho^2)^2, which is 0.2862 at rho^2 = 1/5.
+float largestMove(const LocalWarp &w) { return w.magnifier ? 0.2863f * w.a * w.r : std::hypot(w.tx, w.ty); }
+
+}  // namespace
+
 void backwardMap(const FaceWarps &warps, float x, float y, float *sx, float *sy)
 {
     for (int32_t k = 0; k < warps.count; ++k) {
-        const LocalWarp &w = warps.warps[static_cast<size_t>(k)];
-        const float dx = x - w.cx;
-        const float dy = y - w.cy;
-        const float rho2 = (dx * dx + dy * dy) / (w.r * w.r);
-        if (rho2 >= 1.0f) {
-            continue;
-        }
-        const float fall = (1.0f - rho2) * (1.0f - rho2);
-        if (w.magnifier) {
-            const float k1 = 1.0f - w.a * fall;
-            x = w.cx + dx * k1;
-            y = w.cy + dy * k1;
-        } else {
-            x -= w.tx * fall;
-            y -= w.ty * fall;
-        }
+        applyWarp(warps.warps[static_cast<size_t>(k)], x, y);
     }
     *sx = x;
     *sy = y;
+}
+
+void backwardMapRow(const FaceWarps &warps, float x0, float step, int32_t count, float y, float *sx, float *sy)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        sx[i] = x0 + static_cast<float>(i) * step;
+        sy[i] = y;
+    }
+    float moved = 0;  // how far the warps so far can have moved a point
+    for (int32_t k = 0; k < warps.count; ++k) {
+        const LocalWarp &w = warps.warps[static_cast<size_t>(k)];
+        // A point of the row reaches the disc only if it lies within `moved` of it (and a
+        // pixel more, for the rounding).
+        const float off = std::max(0.0f, std::fabs(y - w.cy) - moved - 1.0f);
+        if (off < w.r) {
+            const float half = std::sqrt(w.r * w.r - off * off) + moved + 1.0f;
+            const int32_t first = std::max(0, static_cast<int32_t>(std::ceil((w.cx - half - x0) / step)));
+            const int32_t end = std::min(count, static_cast<int32_t>(std::floor((w.cx + half - x0) / step)) + 1);
+            for (int32_t i = first; i < end; ++i) {
+                applyWarp(w, sx[i], sy[i]);
+            }
+        }
+        moved += largestMove(w);
+    }
 }
 
 }  // namespace zelto

@@ -47,4 +47,9 @@ bool buildFaceWarps(const int32_t *points, const ShapeLevels &levels, int32_t fr
 // B(x, y): where the output pixel (x, y) reads the input.
 void backwardMap(const FaceWarps &warps, float x, float y, float *sx, float *sy);
 
+// B along a row of nodes (x0 + i step, y), i < count, into sx[i], sy[i]: the values of
+// backwardMap, with each warp tried only on the nodes it can reach, given how far the warps
+// before it can move a point.
+void backwardMapRow(const FaceWarps &warps, float x0, float step, int32_t count, float y, float *sx, float *sy);
+
 }  // namespace zelto

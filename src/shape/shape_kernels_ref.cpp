@@ -13,14 +13,16 @@ struct Tap {
     int32_t fx, fy;
 };
 
-Tap tapAt(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t x, int32_t cell, int32_t shift,
+// v / cell to the nearest integer, halves away from zero.
+int32_t roundedShift(int32_t v, int32_t cell, int32_t shift) { return (v + cell / 2 - (v < 0 ? 1 : 0)) >> shift; }
+
+Tap tapAt(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t x, int32_t cell, int32_t shift,
           int32_t pixelBytes)
 {
     const int32_t i = x / cell;
     const int32_t j = x % cell;
-    const int32_t half = 1 << (shift - 1);
-    const int32_t dx = (nodes[2 * i] * (cell - j) + nodes[2 * i + 2] * j + half) >> shift;
-    const int32_t dy = (nodes[2 * i + 1] * (cell - j) + nodes[2 * i + 3] * j + half) >> shift;
+    const int32_t dx = roundedShift(nodes[2 * i] * (cell - j) + nodes[2 * i + 2] * j, cell, shift);
+    const int32_t dy = roundedShift(nodes[2 * i + 1] * (cell - j) + nodes[2 * i + 3] * j, cell, shift);
     const int32_t p = std::clamp(16 * x + dx, 0, 16 * (src.width - 1));
     const int32_t q = std::clamp(16 * y + dy, 0, 16 * (src.height - 1));
     const int32_t ix = p >> 4;
@@ -38,7 +40,16 @@ uint8_t sample(const uint8_t *s, const Tap &t)
 
 }  // namespace
 
-void warpLumaRowRef(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t first, int32_t end,
+void interpolateNodesRef(const int16_t *upper, const int16_t *lower, int32_t cell, int32_t k, int32_t count,
+                         int16_t *out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t v = upper[i] * (cell - k) + lower[i] * k;
+        out[i] = static_cast<int16_t>((v + 4 - (v < 0 ? 1 : 0)) >> 3);
+    }
+}
+
+void warpLumaRowRef(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end,
                     uint8_t *out)
 {
     for (int32_t x = first; x < end; ++x) {
@@ -47,7 +58,7 @@ void warpLumaRowRef(const WarpSource &src, const int32_t *nodes, int32_t y, int3
     }
 }
 
-void warpChromaRowRef(const WarpSource &src, const int32_t *nodes, int32_t y, int32_t first, int32_t end,
+void warpChromaRowRef(const WarpSource &src, const int16_t *nodes, int32_t y, int32_t first, int32_t end,
                       uint8_t *out)
 {
     for (int32_t x = first; x < end; ++x) {

@@ -209,6 +209,30 @@ TEST(ShapeGeometry, NoFoldAtAnyScaleRollOrChinDirection)
     }
 }
 
+// The row form of the map skips the warps that cannot reach a node: it must give exactly the
+// values of the map itself, also where the warps before a disc push points into it.
+TEST(ShapeGeometry, TheRowMapGivesTheMapsValues)
+{
+    for (float scale : {0.5f, 3.0f, 8.0f}) {
+        for (float roll : {0.0f, 30.0f, 200.0f}) {
+            const std::vector<Pt> face = faceLandmarks(scale, roll, 1000, 1000);
+            const FaceWarps warps = warpsOf(face, allAt(100, -100), 2000, 2000);
+            const int32_t count = static_cast<int32_t>((warps.maxX - warps.minX) / 8) + 3;
+            std::vector<float> sx(static_cast<size_t>(count)), sy(sx);
+            for (float y = std::floor(warps.minY) - 8; y <= warps.maxY + 8; y += 8) {
+                const float x0 = std::floor(warps.minX) - 8;
+                backwardMapRow(warps, x0, 8, count, y, sx.data(), sy.data());
+                for (int32_t i = 0; i < count; ++i) {
+                    float ex, ey;
+                    backwardMap(warps, x0 + 8.0f * static_cast<float>(i), y, &ex, &ey);
+                    ASSERT_EQ(sx[static_cast<size_t>(i)], ex) << scale << " " << roll << " " << i << ", " << y;
+                    ASSERT_EQ(sy[static_cast<size_t>(i)], ey) << scale << " " << roll << " " << i << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 // A face and its mirror image about x = 400 (a node column), each in its own picture: the
 // mirrored face's field is the mirrored field, and its picture the mirrored picture.
 TEST(ShapeGeometry, AMirroredFaceGivesTheMirroredResult)

@@ -60,4 +60,32 @@ void addOffsetRowRef(const int16_t *offset, uint8_t *row, int32_t count)
     }
 }
 
+void accumulateProductsRowRef(const uint8_t *value, const uint8_t *weight, uint32_t *acc, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) acc[x] += static_cast<uint32_t>(value[x] * weight[x]);
+}
+
+void accumulateRowRef(const uint8_t *weight, uint32_t *acc, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) acc[x] += weight[x];
+}
+
+void slideSumsRowRef(const uint32_t *enter, const uint32_t *leave, uint32_t *run, uint32_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        run[x] = run[x] + enter[x] - leave[x];
+        out[x] = run[x];
+    }
+}
+
+void maxOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) out[x] = std::max({a[x], b[x], c[x]});
+}
+
+void meanOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>((a[x] + b[x] + c[x] + 1) / 3);
+}
+
 }  // namespace zelto

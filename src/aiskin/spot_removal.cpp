@@ -29,32 +29,31 @@ constexpr int32_t kAmountBase = 102, kAmountRise = 153;
 
 uint8_t meanOf(uint32_t sum, uint32_t weight) { return static_cast<uint8_t>((sum + weight / 2) / weight); }
 
-// Horizontal then vertical pass of a 3-tap operation over grid rows [first, last].
-template <typename Op>
+// Horizontal then vertical pass of a 3-tap operation over grid rows [first, last]: `rows`
+// applies it to three rows, the edges repeat their last pixel.
+using RowsOp = void (*)(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, int32_t);
 void threeByThree(const uint8_t *in, uint8_t *scratch, uint8_t *out, int32_t w, int32_t h, int32_t first,
-                  int32_t last, Op op)
+                  int32_t last, RowsOp rows)
 {
     const int32_t y0 = std::max(0, first - 1), y1 = std::min(h - 1, last + 1);
     for (int32_t y = y0; y <= y1; ++y) {
         const uint8_t *r = in + static_cast<ptrdiff_t>(y) * w;
         uint8_t *o = scratch + static_cast<ptrdiff_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            o[x] = op(r[std::max(0, x - 1)], r[x], r[std::min(w - 1, x + 1)]);
+        if (w < 3) {
+            for (int32_t x = 0; x < w; ++x) rows(r + std::max(0, x - 1), r + x, r + std::min(w - 1, x + 1), o + x, 1);
+            continue;
         }
+        rows(r, r, r + 1, o, 1);
+        rows(r, r + 1, r + 2, o + 1, w - 2);
+        rows(r + w - 2, r + w - 1, r + w - 1, o + w - 1, 1);
     }
     for (int32_t y = first; y <= last; ++y) {
         const uint8_t *a = scratch + static_cast<ptrdiff_t>(std::max(y0, y - 1)) * w;
         const uint8_t *b = scratch + static_cast<ptrdiff_t>(y) * w;
         const uint8_t *c = scratch + static_cast<ptrdiff_t>(std::min(y1, y + 1)) * w;
-        uint8_t *o = out + static_cast<ptrdiff_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            o[x] = op(a[x], b[x], c[x]);
-        }
+        rows(a, b, c, out + static_cast<ptrdiff_t>(y) * w, w);
     }
 }
-
-uint8_t max3(uint8_t a, uint8_t b, uint8_t c) { return std::max(a, std::max(b, c)); }
-uint8_t mean3(uint8_t a, uint8_t b, uint8_t c) { return static_cast<uint8_t>((a + b + c + 1) / 3); }
 
 }  // namespace
 
@@ -216,10 +215,10 @@ void SpotRemoval::spread(const FaceGrid &grid)
     std::memset(mSpread.data() + static_cast<ptrdiff_t>(clearFrom) * w, 0,
                 static_cast<size_t>(clearTo - clearFrom + 1) * w);
     threeByThree(mWeight.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 1),
-                 std::min(h - 1, mLastRow + 1), max3);
+                 std::min(h - 1, mLastRow + 1), maxOfRows);
     threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 2),
-                 std::min(h - 1, mLastRow + 2), max3);
-    threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, first, last, mean3);
+                 std::min(h - 1, mLastRow + 2), maxOfRows);
+    threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, first, last, meanOfRows);
     for (int32_t y = 0; y < h; ++y) {
         mSpanFrom[y] = w;
         mSpanTo[y] = 0;

@@ -67,10 +67,7 @@ void FaceGrid::buildChroma(const Image &face)
             const uint8_t *row = face.data[1] + static_cast<ptrdiff_t>(y) * face.stride[1];
             uint8_t *c0 = mChroma0.data() + static_cast<ptrdiff_t>(y) * mWidth;
             uint8_t *c1 = mChroma1.data() + static_cast<ptrdiff_t>(y) * mWidth;
-            for (int32_t x = 0; x < mWidth; ++x) {
-                c0[x] = row[2 * x];
-                c1[x] = row[2 * x + 1];
-            }
+            splitChromaRow(row, c0, c1, mWidth);
         }
         return;
     }
@@ -80,10 +77,7 @@ void FaceGrid::buildChroma(const Image &face)
             const uint8_t *b = a + face.stride[1];
             uint8_t *c0 = mChroma0.data() + static_cast<ptrdiff_t>(y) * mWidth;
             uint8_t *c1 = mChroma1.data() + static_cast<ptrdiff_t>(y) * mWidth;
-            for (int32_t x = 0; x < mWidth; ++x) {
-                c0[x] = static_cast<uint8_t>((a[4 * x] + a[4 * x + 2] + b[4 * x] + b[4 * x + 2] + 2) >> 2);
-                c1[x] = static_cast<uint8_t>((a[4 * x + 1] + a[4 * x + 3] + b[4 * x + 1] + b[4 * x + 3] + 2) >> 2);
-            }
+            halveChromaRow(a, b, c0, c1, mWidth);
         }
         return;
     }
@@ -113,6 +107,8 @@ void FaceGrid::cutFeatures(const FaceLayout &shape)
         const float r = std::max(e.across, e.down) + fade;
         // Distance beyond the ellipse, taken along its shorter axis (never more than the true one).
         const float shorter = std::min(e.across, e.down);
+        // (1 + fade / shorter)^2 with a margin: no pixel at or beyond it is faded.
+        const float outside = (1.0f + fade / shorter) * (1.0f + fade / shorter) * 1.001f;
         const int32_t x0 = std::max(0, static_cast<int32_t>((e.centre.x - r) / g));
         const int32_t x1 = std::min(mWidth - 1, static_cast<int32_t>((e.centre.x + r) / g) + 1);
         const int32_t y0 = std::max(0, static_cast<int32_t>((e.centre.y - r) / g));
@@ -125,7 +121,10 @@ void FaceGrid::cutFeatures(const FaceLayout &shape)
                 const float dy = (static_cast<float>(y) + 0.5f) * g - e.centre.y;
                 const float a = (dx * shape.across.x + dy * shape.across.y) / e.across;
                 const float d = (dx * shape.down.x + dy * shape.down.y) / e.down;
-                const float t = (std::sqrt(a * a + d * d) - 1.0f) * shorter / fade;
+                // Beyond the fade or inside the ellipse the root is not needed.
+                const float r2 = a * a + d * d;
+                if (r2 >= outside) continue;
+                const float t = r2 <= 1.0f ? 0.0f : (std::sqrt(r2) - 1.0f) * shorter / fade;
                 if (t >= 1.0f) continue;
                 const float keep = t <= 0.0f ? 0.0f : t * t * (3.0f - 2.0f * t);
                 s = static_cast<uint8_t>(static_cast<float>(s) * keep);

@@ -168,6 +168,28 @@ void meanOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *o
     meanOfRowsRef(a + x, b + x, c + x, out + x, count - x);
 }
 
+void splitChromaRow(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const uint8x16x2_t pairs = vld2q_u8(row + 2 * x);
+        vst1q_u8(c0 + x, pairs.val[0]);
+        vst1q_u8(c1 + x, pairs.val[1]);
+    }
+    splitChromaRowRef(row + 2 * x, c0 + x, c1 + x, count - x);
+}
+
+void halveChromaRow(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const uint8x16x2_t top = vld2q_u8(a + 4 * x), bottom = vld2q_u8(b + 4 * x);
+        vst1_u8(c0 + x, vrshrn_n_u16(vpadalq_u8(vpaddlq_u8(top.val[0]), bottom.val[0]), 2));
+        vst1_u8(c1 + x, vrshrn_n_u16(vpadalq_u8(vpaddlq_u8(top.val[1]), bottom.val[1]), 2));
+    }
+    halveChromaRowRef(a + 4 * x, b + 4 * x, c0 + x, c1 + x, count - x);
+}
+
 }  // namespace zelto
 
 #else
@@ -217,6 +239,16 @@ void maxOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *ou
 void meanOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
 {
     meanOfRowsRef(a, b, c, out, count);
+}
+
+void splitChromaRow(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    splitChromaRowRef(row, c0, c1, count);
+}
+
+void halveChromaRow(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    halveChromaRowRef(a, b, c0, c1, count);
 }
 
 }  // namespace zelto

@@ -88,4 +88,20 @@ void meanOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t
     for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>((a[x] + b[x] + c[x] + 1) / 3);
 }
 
+void splitChromaRowRef(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        c0[x] = row[2 * x];
+        c1[x] = row[2 * x + 1];
+    }
+}
+
+void halveChromaRowRef(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        c0[x] = static_cast<uint8_t>((a[4 * x] + a[4 * x + 2] + b[4 * x] + b[4 * x + 2] + 2) >> 2);
+        c1[x] = static_cast<uint8_t>((a[4 * x + 1] + a[4 * x + 3] + b[4 * x + 1] + b[4 * x + 3] + 2) >> 2);
+    }
+}
+
 }  // namespace zelto

@@ -235,6 +235,7 @@ void SpotRemoval::spread(const FaceGrid &grid)
 
 void SpotRemoval::scaleAmount(int32_t count, int32_t amount)
 {
+    if (amount == 255) return;  // (a x 255 + 127) / 255 is a
     for (int32_t i = 0; i < count; ++i) {
         mAmount[i] = static_cast<uint8_t>((mAmount[i] * amount + 127) / 255);
     }

@@ -11,7 +11,7 @@ namespace {
 
 // The face mask's skin: the template holds 250 to 255 on skin, about 220 on the nose and
 // less on every feature and beyond the face's edge.
-constexpr int32_t kSkinFrom = 150, kSkinFull = 200;
+constexpr int32_t kSkinFrom = 130, kSkinFull = 160;
 // A feature's ellipse keeps the skin weight at 0 inside and lets it return over this share of
 // the face's width beyond it.
 constexpr float kFeatureFade = 0.03f;

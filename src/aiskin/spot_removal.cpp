@@ -19,12 +19,14 @@ namespace {
 
 constexpr float kLargestSpot = 1.0f / 25.0f;  // of the face's width
 constexpr int32_t kCellRadius = 2;
+// The fill takes the skin of the 3 x 3 cells around a spot (its window less the spot).
+constexpr int32_t kFillRadius = 1;
 // Patches of candidates spanning up to kLongest times the largest spot's diameter (a spot's
 // soft edge makes it wider than its disc) are spots; longer ones fade out by kTooLong times.
 constexpr float kLongest = 1.4f, kTooLong = 2.0f;
 // The threshold in levels, at level 100 and at level 1; the fill amount (of 255) at level 0
 // and its rise to level 100.
-constexpr int32_t kThresholdLow = 3, kThresholdRise = 6;
+constexpr int32_t kThresholdLow = 3, kThresholdRise = 4;
 constexpr int32_t kAmountBase = 102, kAmountRise = 153;
 
 uint8_t meanOf(uint32_t sum, uint32_t weight) { return static_cast<uint8_t>((sum + weight / 2) / weight); }
@@ -96,9 +98,10 @@ void SpotRemoval::skinSums(const FaceGrid &grid)
 // Means over the window of each cell of plane `plane` of `sums`, whose weights' window sums
 // are in mWeightBox; a window with less than a cell's worth of weight takes the fallback (0
 // when there is none).
-void SpotRemoval::cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out)
+void SpotRemoval::cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out,
+                            int32_t radius)
 {
-    mCells.boxSums(sums[plane].data(), kCellRadius, mBoxed.data());
+    mCells.boxSums(sums[plane].data(), radius, mBoxed.data());
     const uint32_t least = 255u * static_cast<uint32_t>(mCells.cell() * mCells.cell());
     for (int32_t c = 0; c < mCells.count(); ++c) {
         out[c] = mWeightBox[c] >= least ? meanOf(mBoxed[c], mWeightBox[c]) : (fallback ? fallback[c] : 0);
@@ -176,13 +179,10 @@ void SpotRemoval::keepSmall(const FaceGrid &grid, float largest)
     }
 }
 
-// The fill: the skin sums without what the spots' pixels put in, since a spot pixel of weight
-// m counts only with skin x (255 - m) / 255.
-void SpotRemoval::fillSums(const FaceGrid &grid)
+// sums[cell] -= plane x the spots' share of the skin weight (that share alone when plane is
+// null): a spot pixel of weight m counts only with skin x (255 - m) / 255.
+void SpotRemoval::subtractSpots(const FaceGrid &grid, const uint8_t *plane, uint32_t *sums) const
 {
-    for (int i = 0; i < kPlanes; ++i) {
-        std::copy(mSkinSums[i].begin(), mSkinSums[i].begin() + mCells.count(), mFillSums[i].begin());
-    }
     const int32_t w = grid.width(), c = mCells.cell();
     for (int32_t y = mFirstRow; y <= mLastRow; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * w;
@@ -191,16 +191,22 @@ void SpotRemoval::fillSums(const FaceGrid &grid)
             if (m[x] == 0) continue;
             const int32_t skin = grid.skin()[at + x];
             const uint32_t out = static_cast<uint32_t>(skin - (skin * (255 - m[x]) + 127) / 255);
-            const int32_t cell = (y / c) * mCells.cellsAcross() + x / c;
-            mFillSums[0][cell] -= grid.luma()[at + x] * out;
-            mFillSums[1][cell] -= grid.chroma(0)[at + x] * out;
-            mFillSums[2][cell] -= grid.chroma(1)[at + x] * out;
-            mFillSums[3][cell] -= out;
+            sums[(y / c) * mCells.cellsAcross() + x / c] -= plane != nullptr ? plane[at + x] * out : out;
         }
     }
-    mCells.boxSums(mFillSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
+}
+
+// The fill: the skin sums without what the spots' pixels put in.
+void SpotRemoval::fillSums(const FaceGrid &grid)
+{
+    const uint8_t *planes[kPlanes] = {grid.luma(), grid.chroma(0), grid.chroma(1), nullptr};
+    for (int i = 0; i < kPlanes; ++i) {
+        std::copy(mSkinSums[i].begin(), mSkinSums[i].begin() + mCells.count(), mFillSums[i].begin());
+        subtractSpots(grid, planes[i], mFillSums[i].data());
+    }
+    mCells.boxSums(mFillSums[kPlanes - 1].data(), kFillRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
-        cellMeans(mFillSums, i, mSkinMean[i].data(), mFill[i].data());
+        cellMeans(mFillSums, i, mSkinMean[i].data(), mFill[i].data(), kFillRadius);
     }
 }
 
@@ -319,11 +325,11 @@ void SpotRemoval::run(Image *face, const FaceGrid &grid, float faceWidth, int32_
     skinSums(grid);
     mCells.boxSums(mSkinSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
-        cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data());
+        cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data(), kCellRadius);
     }
     // Spots are found on the block minima, against the skin's mean of the same.
     std::swap(mSkinSums[0], mDarkestSums);
-    cellMeans(mSkinSums, 0, nullptr, mDarkestMean.data());
+    cellMeans(mSkinSums, 0, nullptr, mDarkestMean.data(), kCellRadius);
     std::swap(mSkinSums[0], mDarkestSums);
     const int32_t threshold = kThresholdLow + (kThresholdRise * (100 - level) + 50) / 100;
     if (!findSpots(grid, threshold)) {

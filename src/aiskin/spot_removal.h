@@ -27,9 +27,11 @@ private:
     static constexpr int kPlanes = 4;
 
     void skinSums(const FaceGrid &grid);
-    void cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out);
+    void cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out,
+                   int32_t radius);
     bool findSpots(const FaceGrid &grid, int32_t threshold);
     void keepSmall(const FaceGrid &grid, float largest);
+    void subtractSpots(const FaceGrid &grid, const uint8_t *plane, uint32_t *sums) const;
     void fillSums(const FaceGrid &grid);
     void spread(const FaceGrid &grid);
     template <typename Fn>

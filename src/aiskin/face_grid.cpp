@@ -181,10 +181,14 @@ void FaceGrid::cutFeatures(const FaceLayout &shape)
         const float shorter = std::min(e.across, e.down);
         // (1 + fade / shorter)^2 with a margin: no pixel at or beyond it is faded.
         const float outside = (1.0f + fade / shorter) * (1.0f + fade / shorter) * 1.001f;
-        const int32_t x0 = std::max(0, static_cast<int32_t>((e.centre.x - r) / g));
-        const int32_t x1 = std::min(mWidth - 1, static_cast<int32_t>((e.centre.x + r) / g) + 1);
-        const int32_t y0 = std::max(0, static_cast<int32_t>((e.centre.y - r) / g));
-        const int32_t y1 = std::min(mHeight - 1, static_cast<int32_t>((e.centre.y + r) / g) + 1);
+        // The box of the faded ellipse (its axes grown by that factor), a grid pixel wider.
+        const float grow = 1.0f + fade / shorter, a = e.across * grow, d = e.down * grow;
+        const float rx = std::min(r, std::hypot(a * shape.across.x, d * shape.down.x) + g);
+        const float ry = std::min(r, std::hypot(a * shape.across.y, d * shape.down.y) + g);
+        const int32_t x0 = std::max(0, static_cast<int32_t>((e.centre.x - rx) / g));
+        const int32_t x1 = std::min(mWidth - 1, static_cast<int32_t>((e.centre.x + rx) / g) + 1);
+        const int32_t y0 = std::max(0, static_cast<int32_t>((e.centre.y - ry) / g));
+        const int32_t y1 = std::min(mHeight - 1, static_cast<int32_t>((e.centre.y + ry) / g) + 1);
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
                 uint8_t &s = mSkin[static_cast<size_t>(y) * mWidth + x];

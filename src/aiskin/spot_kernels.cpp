@@ -142,28 +142,19 @@ void maxOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *ou
     maxOfRowsRef(a + x, b + x, c + x, out + x, count - x);
 }
 
-namespace {
-
-// s / 3 for s <= 766 is (s x 21846) >> 16: the product's excess over a third, s x 2 / 196608,
-// stays below 1/3 of a unit.
-uint8x8_t thirdOf(uint16x8_t s, uint16x8_t third)
-{
-    const uint32x4_t lo = vmull_u16(vget_low_u16(s), vget_low_u16(third));
-    const uint32x4_t hi = vmull_u16(vget_high_u16(s), vget_high_u16(third));
-    return vmovn_u16(vcombine_u16(vshrn_n_u32(lo, 16), vshrn_n_u32(hi, 16)));
-}
-
-}  // namespace
-
+// s / 3 for s <= 766 is (s x 21846) >> 16, the doubled product's high half with 10923: the
+// excess over a third, s x 2 / 196608, stays below 1/3 of a unit.
 void meanOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
 {
-    const uint16x8_t third = vdupq_n_u16(21846), one = vdupq_n_u16(1);
+    const uint16x8_t one = vdupq_n_u16(1);
     int32_t x = 0;
     for (; x + 16 <= count; x += 16) {
         const uint8x16_t va = vld1q_u8(a + x), vb = vld1q_u8(b + x), vc = vld1q_u8(c + x);
-        const uint16x8_t lo = vaddw_u8(vaddl_u8(vget_low_u8(va), vget_low_u8(vb)), vget_low_u8(vc));
-        const uint16x8_t hi = vaddw_u8(vaddl_u8(vget_high_u8(va), vget_high_u8(vb)), vget_high_u8(vc));
-        vst1q_u8(out + x, vcombine_u8(thirdOf(vaddq_u16(lo, one), third), thirdOf(vaddq_u16(hi, one), third)));
+        const uint16x8_t lo = vaddq_u16(vaddw_u8(vaddl_u8(vget_low_u8(va), vget_low_u8(vb)), vget_low_u8(vc)), one);
+        const uint16x8_t hi = vaddq_u16(vaddw_u8(vaddl_u8(vget_high_u8(va), vget_high_u8(vb)), vget_high_u8(vc)), one);
+        const int16x8_t qlo = vqdmulhq_n_s16(vreinterpretq_s16_u16(lo), 10923);
+        const int16x8_t qhi = vqdmulhq_n_s16(vreinterpretq_s16_u16(hi), 10923);
+        vst1q_u8(out + x, vcombine_u8(vqmovun_s16(qlo), vqmovun_s16(qhi)));
     }
     meanOfRowsRef(a + x, b + x, c + x, out + x, count - x);
 }

@@ -179,10 +179,13 @@ void SpotRemoval::keepSmall(const FaceGrid &grid, float largest)
     }
 }
 
-// sums[cell] -= plane x the spots' share of the skin weight (that share alone when plane is
-// null): a spot pixel of weight m counts only with skin x (255 - m) / 255.
-void SpotRemoval::subtractSpots(const FaceGrid &grid, const uint8_t *plane, uint32_t *sums) const
+// The fill: the skin sums without what the spots' pixels put in, since a spot pixel of weight
+// m counts only with skin x (255 - m) / 255.
+void SpotRemoval::fillSums(const FaceGrid &grid)
 {
+    for (int i = 0; i < kPlanes; ++i) {
+        std::copy(mSkinSums[i].begin(), mSkinSums[i].begin() + mCells.count(), mFillSums[i].begin());
+    }
     const int32_t w = grid.width(), c = mCells.cell();
     for (int32_t y = mFirstRow; y <= mLastRow; ++y) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(y) * w;
@@ -191,18 +194,12 @@ void SpotRemoval::subtractSpots(const FaceGrid &grid, const uint8_t *plane, uint
             if (m[x] == 0) continue;
             const int32_t skin = grid.skin()[at + x];
             const uint32_t out = static_cast<uint32_t>(skin - (skin * (255 - m[x]) + 127) / 255);
-            sums[(y / c) * mCells.cellsAcross() + x / c] -= plane != nullptr ? plane[at + x] * out : out;
+            const int32_t cell = (y / c) * mCells.cellsAcross() + x / c;
+            mFillSums[0][cell] -= grid.luma()[at + x] * out;
+            mFillSums[1][cell] -= grid.chroma(0)[at + x] * out;
+            mFillSums[2][cell] -= grid.chroma(1)[at + x] * out;
+            mFillSums[3][cell] -= out;
         }
-    }
-}
-
-// The fill: the skin sums without what the spots' pixels put in.
-void SpotRemoval::fillSums(const FaceGrid &grid)
-{
-    const uint8_t *planes[kPlanes] = {grid.luma(), grid.chroma(0), grid.chroma(1), nullptr};
-    for (int i = 0; i < kPlanes; ++i) {
-        std::copy(mSkinSums[i].begin(), mSkinSums[i].begin() + mCells.count(), mFillSums[i].begin());
-        subtractSpots(grid, planes[i], mFillSums[i].data());
     }
     mCells.boxSums(mFillSums[kPlanes - 1].data(), kFillRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {

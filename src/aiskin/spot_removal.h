@@ -31,7 +31,6 @@ private:
                    int32_t radius);
     bool findSpots(const FaceGrid &grid, int32_t threshold);
     void keepSmall(const FaceGrid &grid, float largest);
-    void subtractSpots(const FaceGrid &grid, const uint8_t *plane, uint32_t *sums) const;
     void fillSums(const FaceGrid &grid);
     void spread(const FaceGrid &grid);
     template <typename Fn>

@@ -118,7 +118,7 @@ enum {
        blobs of the face's skin (about 1/150 to 1/25 of the face's width; never on the eyes,
        brows, lips, nostrils or the face's edge) are filled from the skin around them before
        the retouch network runs. Higher levels take fainter spots (at 100, those more than 3
-       levels below their surroundings; at 1, more than 9) and fill them more fully (40 % at
+       levels below their surroundings; at 1, more than 7) and fill them more fully (40 % at
        1, all at 100). Needs the 103-point outline. */
     kZEzglm_despot_level = 0x103,
     kZEzglm_skinSoften_level4 = 0x104,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "aiskin/spot_kernels.h"
+
 namespace zelto {
 namespace {
 
@@ -33,7 +35,8 @@ void CellGrid::reserve(int32_t gridWidth, int32_t gridHeight)
 {
     mLine.assign(static_cast<size_t>(gridWidth / 2 + 1) * static_cast<size_t>(gridHeight / 2 + 1), 0);
     mBlend.assign(static_cast<size_t>(gridWidth) + 2, 0);
-    mProducts.assign(static_cast<size_t>(gridWidth) + 2, 0);
+    mColumns.assign(static_cast<size_t>(gridWidth) + 2, 0);
+    mZeros.assign(static_cast<size_t>(gridWidth) + 2, 0);
     mWeights.assign(2 * kLargestCellSize, 0);
 }
 
@@ -46,30 +49,33 @@ void CellGrid::configure(int32_t width, int32_t height, int32_t cell)
     mDown = (height + cell - 1) / cell;
 }
 
+// The products summed down each column of a cell row first, then across each cell's columns.
 void CellGrid::weightedSums(const uint8_t *value, const uint8_t *weight, uint32_t *sums) const
 {
-    std::fill(sums, sums + count(), 0u);
-    uint16_t *products = mProducts.data();
-    for (int32_t y = 0; y < mHeight; ++y) {
-        uint32_t *row = sums + static_cast<ptrdiff_t>(y / mCell) * mAcross;
-        const uint8_t *w = weight + static_cast<ptrdiff_t>(y) * mWidth;
-        if (value != nullptr) {
-            const uint8_t *v = value + static_cast<ptrdiff_t>(y) * mWidth;
-            for (int32_t x = 0; x < mWidth; ++x) products[x] = static_cast<uint16_t>(v[x] * w[x]);
-        } else {
-            for (int32_t x = 0; x < mWidth; ++x) products[x] = w[x];
+    uint32_t *columns = mColumns.data();
+    for (int32_t cy = 0; cy < mDown; ++cy) {
+        std::fill(columns, columns + mWidth, 0u);
+        for (int32_t y = cy * mCell; y < std::min(mHeight, (cy + 1) * mCell); ++y) {
+            const uint8_t *w = weight + static_cast<ptrdiff_t>(y) * mWidth;
+            if (value != nullptr) {
+                accumulateProductsRow(value + static_cast<ptrdiff_t>(y) * mWidth, w, columns, mWidth);
+            } else {
+                accumulateRow(w, columns, mWidth);
+            }
         }
+        uint32_t *row = sums + static_cast<ptrdiff_t>(cy) * mAcross;
         for (int32_t x0 = 0, c = 0; x0 < mWidth; x0 += mCell, ++c) {
             const int32_t x1 = std::min(mWidth, x0 + mCell);
             uint32_t sum = 0;
-            for (int32_t x = x0; x < x1; ++x) sum += products[x];
-            row[c] += sum;
+            for (int32_t x = x0; x < x1; ++x) sum += columns[x];
+            row[c] = sum;
         }
     }
 }
 
-// Running sums along the rows, then down the columns: each cell costs the same whatever the
-// radius.
+// Running sums along the rows, then down the columns (a running row of sums that takes in
+// the line entering the window and gives up the one leaving it): each cell costs the same
+// whatever the radius.
 void CellGrid::boxSums(const uint32_t *in, int32_t radius, uint32_t *out)
 {
     uint32_t *line = mLine.data();
@@ -84,14 +90,16 @@ void CellGrid::boxSums(const uint32_t *in, int32_t radius, uint32_t *out)
             o[x] = sum;
         }
     }
-    for (int32_t x = 0; x < mAcross; ++x) {
-        uint32_t sum = 0;
-        for (int32_t j = 0; j < std::min(radius, mDown); ++j) sum += line[static_cast<ptrdiff_t>(j) * mAcross + x];
-        for (int32_t y = 0; y < mDown; ++y) {
-            if (y + radius < mDown) sum += line[static_cast<ptrdiff_t>(y + radius) * mAcross + x];
-            if (y - radius - 1 >= 0) sum -= line[static_cast<ptrdiff_t>(y - radius - 1) * mAcross + x];
-            out[static_cast<ptrdiff_t>(y) * mAcross + x] = sum;
-        }
+    uint32_t *run = mColumns.data();
+    const uint32_t *none = mZeros.data();
+    std::fill(run, run + mAcross, 0u);
+    for (int32_t j = 0; j < std::min(radius, mDown); ++j) {
+        slideSumsRow(line + static_cast<ptrdiff_t>(j) * mAcross, none, run, run, mAcross);
+    }
+    for (int32_t y = 0; y < mDown; ++y) {
+        const uint32_t *enter = y + radius < mDown ? line + static_cast<ptrdiff_t>(y + radius) * mAcross : none;
+        const uint32_t *leave = y - radius - 1 >= 0 ? line + static_cast<ptrdiff_t>(y - radius - 1) * mAcross : none;
+        slideSumsRow(enter, leave, run, out + static_cast<ptrdiff_t>(y) * mAcross, mAcross);
     }
 }
 
@@ -110,22 +118,32 @@ void CellGrid::spreadRow(const uint8_t *cells, int32_t scale, int32_t y, int32_t
     for (int32_t i = i0; i <= i1; ++i) {
         blend[i] = static_cast<uint16_t>(a[i] * (256 - wy) + b[i] * wy);
     }
-    // The weights of the positions within a cell, worked out once for the row.
+    // The weights of the positions within a cell, worked out once for the row: the positions
+    // of a row step the rest by 2, so within a cell they take every other weight from the
+    // first rest's parity on.
     uint16_t *weights = mWeights.data();
-    for (int32_t r = 0; r < 2 * size; ++r) weights[r] = static_cast<uint16_t>(r * 256 / (2 * size));
     CellStep h(x0, size);
-    for (int32_t x = x0; x < x1; ++x, h.next()) {
-        uint32_t value;
-        if (h.index < 0) {
-            value = blend[0] * 256u;
-        } else if (h.index >= mAcross - 1) {
-            value = blend[mAcross - 1] * 256u;
-        } else {
-            const uint32_t wx = weights[h.rest];
-            value = blend[h.index] * (256u - wx) + blend[h.index + 1] * wx;
+    const int32_t parity = h.rest & 1;
+    for (int32_t k = 0; 2 * k + parity < 2 * size; ++k) weights[k] = static_cast<uint16_t>((2 * k + parity) * 256 / (2 * size));
+    int32_t x = x0;
+    // Left of the first cell's centre and right of the last one's the first or last cell holds.
+    for (; x < x1 && h.index < 0; ++x, h.next()) out[x - x0] = static_cast<uint8_t>((blend[0] * 256u + 32768u) >> 16);
+    while (x < x1 && h.index < mAcross - 1) {
+        // The rest of the positions within cell h.index.
+        const int32_t n = std::min(x1 - x, (2 * size - h.rest + 1) / 2);
+        const int32_t a = blend[h.index], d = blend[h.index + 1] - a;
+        const uint16_t *wk = weights + h.rest / 2;
+        uint8_t *o = out + (x - x0);
+        for (int32_t k = 0; k < n; ++k) o[k] = static_cast<uint8_t>((a * 256 + d * wk[k] + 32768) >> 16);
+        x += n;
+        h.rest += 2 * n;
+        if (h.rest >= 2 * size) {
+            h.rest -= 2 * size;
+            ++h.index;
         }
-        out[x - x0] = static_cast<uint8_t>((value + 32768u) >> 16);
     }
+    const uint8_t last = static_cast<uint8_t>((blend[mAcross - 1] * 256u + 32768u) >> 16);
+    for (; x < x1; ++x) out[x - x0] = last;
 }
 
 }  // namespace zelto

@@ -37,7 +37,8 @@ private:
     int32_t mWidth = 0, mHeight = 0, mCell = 2, mAcross = 0, mDown = 0;
     std::vector<uint32_t> mLine;
     std::vector<uint16_t> mBlend;
-    mutable std::vector<uint16_t> mProducts;  // one row of value x weight
+    mutable std::vector<uint32_t> mColumns;  // per column: the sums of a cell row, or a window's
+    std::vector<uint32_t> mZeros;            // a line that adds nothing
     std::vector<uint16_t> mWeights;           // the weights within a cell, per spread row
 };
 

@@ -37,6 +37,8 @@ public:
 private:
     void buildLuma(const Image &face);
     void buildChroma(const Image &face);
+    bool skinColour(int32_t mean[3]) const;
+    void addForehead(const FaceLayout &shape);
     void cutFeatures(const FaceLayout &shape);
 
     int32_t mStep = 2, mWidth = 0, mHeight = 0;

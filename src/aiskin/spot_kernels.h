@@ -28,6 +28,23 @@ void fillTowardRow(const uint8_t *target, const uint8_t *amount, uint8_t *row, i
 // the shift rounding toward minus infinity.
 void addOffsetRow(const int16_t *offset, uint8_t *row, int32_t count);
 
+// Column sums of a cell row: acc[x] += value[x] * weight[x].
+void accumulateProductsRow(const uint8_t *value, const uint8_t *weight, uint32_t *acc, int32_t count);
+// acc[x] += weight[x].
+void accumulateRow(const uint8_t *weight, uint32_t *acc, int32_t count);
+// A sliding window's sums one line on: run[x] += enter[x] - leave[x], out[x] = run[x].
+void slideSumsRow(const uint32_t *enter, const uint32_t *leave, uint32_t *run, uint32_t *out, int32_t count);
+// The greatest of each byte and its neighbours in rows a, b and c: out[x] = max(a[x], b[x], c[x]).
+void maxOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count);
+// Their rounded mean: out[x] = (a[x] + b[x] + c[x] + 1) / 3.
+void meanOfRows(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count);
+
+// The interleaved chroma pairs of a row split into two planes: c0[x] = row[2x], c1[x] = row[2x + 1].
+void splitChromaRow(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count);
+// 2 x 2 block means of the chroma pairs of rows a and b, split into two planes:
+// c0[x] = (a[4x] + a[4x + 2] + b[4x] + b[4x + 2] + 2) >> 2, c1 the same one byte on.
+void halveChromaRow(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count);
+
 // Scalar references, element by element from the formulas; same bytes as the above.
 void halvePlaneRef(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h);
 void minHalvePlaneRef(const uint8_t *src, int32_t srcStride, uint8_t *dst, int32_t dstStride, int32_t w, int32_t h);
@@ -35,5 +52,12 @@ void spotWeightRowRef(const uint8_t *luma, const uint8_t *background, const uint
                       uint8_t *weight, int32_t count);
 void fillTowardRowRef(const uint8_t *target, const uint8_t *amount, uint8_t *row, int32_t count);
 void addOffsetRowRef(const int16_t *offset, uint8_t *row, int32_t count);
+void accumulateProductsRowRef(const uint8_t *value, const uint8_t *weight, uint32_t *acc, int32_t count);
+void accumulateRowRef(const uint8_t *weight, uint32_t *acc, int32_t count);
+void slideSumsRowRef(const uint32_t *enter, const uint32_t *leave, uint32_t *run, uint32_t *out, int32_t count);
+void maxOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count);
+void splitChromaRowRef(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count);
+void halveChromaRowRef(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count);
+void meanOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count);
 
 }  // namespace zelto

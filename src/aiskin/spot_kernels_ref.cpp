@@ -60,4 +60,48 @@ void addOffsetRowRef(const int16_t *offset, uint8_t *row, int32_t count)
     }
 }
 
+void accumulateProductsRowRef(const uint8_t *value, const uint8_t *weight, uint32_t *acc, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) acc[x] += static_cast<uint32_t>(value[x] * weight[x]);
+}
+
+void accumulateRowRef(const uint8_t *weight, uint32_t *acc, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) acc[x] += weight[x];
+}
+
+void slideSumsRowRef(const uint32_t *enter, const uint32_t *leave, uint32_t *run, uint32_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        run[x] = run[x] + enter[x] - leave[x];
+        out[x] = run[x];
+    }
+}
+
+void maxOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) out[x] = std::max({a[x], b[x], c[x]});
+}
+
+void meanOfRowsRef(const uint8_t *a, const uint8_t *b, const uint8_t *c, uint8_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) out[x] = static_cast<uint8_t>((a[x] + b[x] + c[x] + 1) / 3);
+}
+
+void splitChromaRowRef(const uint8_t *row, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        c0[x] = row[2 * x];
+        c1[x] = row[2 * x + 1];
+    }
+}
+
+void halveChromaRowRef(const uint8_t *a, const uint8_t *b, uint8_t *c0, uint8_t *c1, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        c0[x] = static_cast<uint8_t>((a[4 * x] + a[4 * x + 2] + b[4 * x] + b[4 * x + 2] + 2) >> 2);
+        c1[x] = static_cast<uint8_t>((a[4 * x + 1] + a[4 * x + 3] + b[4 * x + 1] + b[4 * x + 3] + 2) >> 2);
+    }
+}
+
 }  // namespace zelto

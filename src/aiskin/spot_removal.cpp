@@ -19,42 +19,43 @@ namespace {
 
 constexpr float kLargestSpot = 1.0f / 25.0f;  // of the face's width
 constexpr int32_t kCellRadius = 2;
+// The fill takes the skin of the 3 x 3 cells around a spot (its window less the spot).
+constexpr int32_t kFillRadius = 1;
 // Patches of candidates spanning up to kLongest times the largest spot's diameter (a spot's
 // soft edge makes it wider than its disc) are spots; longer ones fade out by kTooLong times.
 constexpr float kLongest = 1.4f, kTooLong = 2.0f;
 // The threshold in levels, at level 100 and at level 1; the fill amount (of 255) at level 0
 // and its rise to level 100.
-constexpr int32_t kThresholdLow = 3, kThresholdRise = 6;
+constexpr int32_t kThresholdLow = 3, kThresholdRise = 4;
 constexpr int32_t kAmountBase = 102, kAmountRise = 153;
 
 uint8_t meanOf(uint32_t sum, uint32_t weight) { return static_cast<uint8_t>((sum + weight / 2) / weight); }
 
-// Horizontal then vertical pass of a 3-tap operation over grid rows [first, last].
-template <typename Op>
+// Horizontal then vertical pass of a 3-tap operation over grid rows [first, last]: `rows`
+// applies it to three rows, the edges repeat their last pixel.
+using RowsOp = void (*)(const uint8_t *, const uint8_t *, const uint8_t *, uint8_t *, int32_t);
 void threeByThree(const uint8_t *in, uint8_t *scratch, uint8_t *out, int32_t w, int32_t h, int32_t first,
-                  int32_t last, Op op)
+                  int32_t last, RowsOp rows)
 {
     const int32_t y0 = std::max(0, first - 1), y1 = std::min(h - 1, last + 1);
     for (int32_t y = y0; y <= y1; ++y) {
         const uint8_t *r = in + static_cast<ptrdiff_t>(y) * w;
         uint8_t *o = scratch + static_cast<ptrdiff_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            o[x] = op(r[std::max(0, x - 1)], r[x], r[std::min(w - 1, x + 1)]);
+        if (w < 3) {
+            for (int32_t x = 0; x < w; ++x) rows(r + std::max(0, x - 1), r + x, r + std::min(w - 1, x + 1), o + x, 1);
+            continue;
         }
+        rows(r, r, r + 1, o, 1);
+        rows(r, r + 1, r + 2, o + 1, w - 2);
+        rows(r + w - 2, r + w - 1, r + w - 1, o + w - 1, 1);
     }
     for (int32_t y = first; y <= last; ++y) {
         const uint8_t *a = scratch + static_cast<ptrdiff_t>(std::max(y0, y - 1)) * w;
         const uint8_t *b = scratch + static_cast<ptrdiff_t>(y) * w;
         const uint8_t *c = scratch + static_cast<ptrdiff_t>(std::min(y1, y + 1)) * w;
-        uint8_t *o = out + static_cast<ptrdiff_t>(y) * w;
-        for (int32_t x = 0; x < w; ++x) {
-            o[x] = op(a[x], b[x], c[x]);
-        }
+        rows(a, b, c, out + static_cast<ptrdiff_t>(y) * w, w);
     }
 }
-
-uint8_t max3(uint8_t a, uint8_t b, uint8_t c) { return std::max(a, std::max(b, c)); }
-uint8_t mean3(uint8_t a, uint8_t b, uint8_t c) { return static_cast<uint8_t>((a + b + c + 1) / 3); }
 
 }  // namespace
 
@@ -97,9 +98,10 @@ void SpotRemoval::skinSums(const FaceGrid &grid)
 // Means over the window of each cell of plane `plane` of `sums`, whose weights' window sums
 // are in mWeightBox; a window with less than a cell's worth of weight takes the fallback (0
 // when there is none).
-void SpotRemoval::cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out)
+void SpotRemoval::cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out,
+                            int32_t radius)
 {
-    mCells.boxSums(sums[plane].data(), kCellRadius, mBoxed.data());
+    mCells.boxSums(sums[plane].data(), radius, mBoxed.data());
     const uint32_t least = 255u * static_cast<uint32_t>(mCells.cell() * mCells.cell());
     for (int32_t c = 0; c < mCells.count(); ++c) {
         out[c] = mWeightBox[c] >= least ? meanOf(mBoxed[c], mWeightBox[c]) : (fallback ? fallback[c] : 0);
@@ -199,9 +201,9 @@ void SpotRemoval::fillSums(const FaceGrid &grid)
             mFillSums[3][cell] -= out;
         }
     }
-    mCells.boxSums(mFillSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
+    mCells.boxSums(mFillSums[kPlanes - 1].data(), kFillRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
-        cellMeans(mFillSums, i, mSkinMean[i].data(), mFill[i].data());
+        cellMeans(mFillSums, i, mSkinMean[i].data(), mFill[i].data(), kFillRadius);
     }
 }
 
@@ -216,10 +218,10 @@ void SpotRemoval::spread(const FaceGrid &grid)
     std::memset(mSpread.data() + static_cast<ptrdiff_t>(clearFrom) * w, 0,
                 static_cast<size_t>(clearTo - clearFrom + 1) * w);
     threeByThree(mWeight.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 1),
-                 std::min(h - 1, mLastRow + 1), max3);
+                 std::min(h - 1, mLastRow + 1), maxOfRows);
     threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, std::max(0, mFirstRow - 2),
-                 std::min(h - 1, mLastRow + 2), max3);
-    threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, first, last, mean3);
+                 std::min(h - 1, mLastRow + 2), maxOfRows);
+    threeByThree(mSpread.data(), mScratch.data(), mSpread.data(), w, h, first, last, meanOfRows);
     for (int32_t y = 0; y < h; ++y) {
         mSpanFrom[y] = w;
         mSpanTo[y] = 0;
@@ -236,6 +238,7 @@ void SpotRemoval::spread(const FaceGrid &grid)
 
 void SpotRemoval::scaleAmount(int32_t count, int32_t amount)
 {
+    if (amount == 255) return;  // (a x 255 + 127) / 255 is a
     for (int32_t i = 0; i < count; ++i) {
         mAmount[i] = static_cast<uint8_t>((mAmount[i] * amount + 127) / 255);
     }
@@ -319,11 +322,11 @@ void SpotRemoval::run(Image *face, const FaceGrid &grid, float faceWidth, int32_
     skinSums(grid);
     mCells.boxSums(mSkinSums[kPlanes - 1].data(), kCellRadius, mWeightBox.data());
     for (int i = 0; i < 3; ++i) {
-        cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data());
+        cellMeans(mSkinSums, i, nullptr, mSkinMean[i].data(), kCellRadius);
     }
     // Spots are found on the block minima, against the skin's mean of the same.
     std::swap(mSkinSums[0], mDarkestSums);
-    cellMeans(mSkinSums, 0, nullptr, mDarkestMean.data());
+    cellMeans(mSkinSums, 0, nullptr, mDarkestMean.data(), kCellRadius);
     std::swap(mSkinSums[0], mDarkestSums);
     const int32_t threshold = kThresholdLow + (kThresholdRise * (100 - level) + 50) / 100;
     if (!findSpots(grid, threshold)) {

@@ -27,7 +27,8 @@ private:
     static constexpr int kPlanes = 4;
 
     void skinSums(const FaceGrid &grid);
-    void cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out);
+    void cellMeans(const std::vector<uint32_t> *sums, int32_t plane, const uint8_t *fallback, uint8_t *out,
+                   int32_t radius);
     bool findSpots(const FaceGrid &grid, int32_t threshold);
     void keepSmall(const FaceGrid &grid, float largest);
     void fillSums(const FaceGrid &grid);

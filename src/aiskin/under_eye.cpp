@@ -104,6 +104,7 @@ void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
     for (int i = 0; i < 4; ++i) mMean[i].assign(plane, 0);
     mLine.assign(static_cast<size_t>(std::max(frameWidth, frameHeight) / 2 + 1), 0);
     mRow.assign(static_cast<size_t>(frameWidth) + 16, 0);
+    mColumns.assign(2 * static_cast<size_t>(frameWidth / 2 + 2), 0);
     mTaps.assign(static_cast<size_t>(frameWidth) + 16, Tap{});
     mFrom.assign(static_cast<size_t>(frameHeight / 2) + 1, 0);
     mTo.assign(static_cast<size_t>(frameHeight / 2) + 1, 0);
@@ -238,15 +239,22 @@ Tap tapAt(int32_t i, int32_t step, bool chroma, int32_t origin)
     return {first, (twice - first * 2 * step) * 256 / (2 * step)};
 }
 
-// Offset of box pixel pair (x, y) with weights, 0 beyond the box; 16.16 fixed point result.
-int32_t blend(const int16_t *o, int32_t bw, int32_t bh, Tap tx, Tap ty)
+// Row ty of the box's offsets blended between its two box rows, for box columns -1 to bw
+// (0 beyond the box): columns[j + 1], in 8.8 fixed point.
+void blendRows(const int16_t *o, int32_t bw, int32_t bh, Tap ty, int32_t *columns)
 {
-    auto v = [&](int32_t x, int32_t y) {
-        return x < 0 || y < 0 || x >= bw || y >= bh ? 0 : static_cast<int32_t>(o[static_cast<ptrdiff_t>(y) * bw + x]);
-    };
-    const int32_t top = v(tx.first, ty.first) * (256 - tx.weight) + v(tx.first + 1, ty.first) * tx.weight;
-    const int32_t bottom = v(tx.first, ty.first + 1) * (256 - tx.weight) + v(tx.first + 1, ty.first + 1) * tx.weight;
-    return top * (256 - ty.weight) + bottom * ty.weight;
+    const int16_t *top = ty.first >= 0 ? o + static_cast<ptrdiff_t>(ty.first) * bw : nullptr;
+    const int16_t *bottom = ty.first + 1 < bh ? o + static_cast<ptrdiff_t>(ty.first + 1) * bw : nullptr;
+    columns[0] = columns[bw + 1] = 0;
+    for (int32_t j = 0; j < bw; ++j) {
+        columns[j + 1] = (top ? top[j] * (256 - ty.weight) : 0) + (bottom ? bottom[j] * ty.weight : 0);
+    }
+}
+
+// The offset at a frame column between two blended columns; 16.16 fixed point.
+int32_t blendAcross(const int32_t *columns, Tap tx)
+{
+    return columns[tx.first + 1] * (256 - tx.weight) + columns[tx.first + 2] * tx.weight;
 }
 
 int16_t rounded(int32_t fixed) { return static_cast<int16_t>((fixed + 32768) >> 16); }
@@ -292,9 +300,9 @@ void UnderEye::applyLuma(Image *face, int32_t step, const Box &box)
         const Tap ty = tapAt(y, step, false, box.y0);
         int32_t from, to;
         if (!rowReach(ty, box.height(), step, x0, x1, &from, &to)) continue;
-        for (int32_t x = from; x < to; ++x) {
-            mRow[x - from] = rounded(blend(mOffset[0].data(), box.width(), box.height(), mTaps[x - x0], ty));
-        }
+        int32_t *columns = mColumns.data();
+        blendRows(mOffset[0].data(), box.width(), box.height(), ty, columns);
+        for (int32_t x = from; x < to; ++x) mRow[x - from] = rounded(blendAcross(columns, mTaps[x - x0]));
         addOffsetRow(mRow.data(), face->data[0] + static_cast<ptrdiff_t>(y) * face->stride[0] + from, to - from);
     }
 }
@@ -309,11 +317,11 @@ void UnderEye::applyChroma(Image *face, int32_t step, const Box &box)
         const Tap ty = tapAt(j, step, true, box.y0);
         int32_t from, to;
         if (!rowReach(ty, box.height(), step / 2, x0, x1, &from, &to)) continue;
+        int32_t *columns[2] = {mColumns.data(), mColumns.data() + box.width() + 2};
+        for (int i = 0; i < 2; ++i) blendRows(mOffset[1 + i].data(), box.width(), box.height(), ty, columns[i]);
         for (int32_t x = from; x < to; ++x) {
             const Tap tx = mTaps[x - x0];
-            for (int i = 0; i < 2; ++i) {
-                mRow[2 * (x - from) + i] = rounded(blend(mOffset[1 + i].data(), box.width(), box.height(), tx, ty));
-            }
+            for (int i = 0; i < 2; ++i) mRow[2 * (x - from) + i] = rounded(blendAcross(columns[i], tx));
         }
         addOffsetRow(mRow.data(), face->data[1] + static_cast<ptrdiff_t>(j) * face->stride[1] + 2 * from, 2 * (to - from));
     }

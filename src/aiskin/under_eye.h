@@ -49,6 +49,7 @@ private:
     std::vector<uint8_t> mMean[4];     // local means per grid pixel of the box, and whether any
     std::vector<uint16_t> mLine;       // one line of the second pass
     std::vector<int16_t> mRow;         // one frame row of offsets
+    std::vector<int32_t> mColumns;     // one box row of offsets per plane, blended down
     std::vector<Tap> mTaps;            // the columns of a frame row
     std::vector<int32_t> mFrom, mTo;   // per box row: the columns with offsets
 };

@@ -174,6 +174,28 @@ TEST_F(CorrectionsTest, SpotsOfATurnedFaceGo)
     for (int x = int(lid.x) - 2; x <= int(lid.x) + 11; ++x) EXPECT_EQ(face.luma(x, int(lid.y)), before.luma(x, int(lid.y)));
 }
 
+// Near the face's edge, where the face mask fades out toward the jaw, a spot still goes in full
+// and nothing beyond its reach changes.
+TEST_F(CorrectionsTest, SpotsByTheJawGoInFull)
+{
+    const float places[][2] = {{52, 120}, {54, 135}, {60, 150}, {70, 168}, {130, 168}};
+    const float r = faceWidth() / 80;
+    const SyntheticFace flat;
+    for (const auto &place : places) {
+        const Pt c = toFrame(place[0], place[1]);
+        SyntheticFace face;
+        face.plantSpot(c, r, 25, 5);
+        const SyntheticFace spotted = face;
+        correct(face, 100, 0);
+        EXPECT_LE(std::fabs(meanDepth(flat, face, c, r)), 0.1 * meanDepth(flat, spotted, c, r)) << place[0] << "," << place[1];
+        int changed = 0;
+        for (int y = 0; y < kFrameH; ++y)
+            for (int x = 0; x < kFrameW; ++x)
+                changed += std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) > r + 16 && face.luma(x, y) != flat.luma(x, y);
+        EXPECT_EQ(changed, 0) << place[0] << "," << place[1];
+    }
+}
+
 // What lies on a feature is not skin: a dark dot on the lip line or a nostril, and lashes,
 // keep every byte even at level 100.
 TEST_F(CorrectionsTest, SpotsOnFeaturesAndLashesAreNeverTouched)

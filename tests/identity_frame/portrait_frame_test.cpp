@@ -65,6 +65,33 @@ bool noSkinAround(const std::vector<uint8_t> &skin, int x, int y)
     return (skin[y0 * kSmall + x0] | skin[y0 * kSmall + x1] | skin[y1 * kSmall + x0] | skin[y1 * kSmall + x1]) == 0;
 }
 
+// The portrait through one Process call of the handle, with the template's outline on its face;
+// the retouched copy. The input frame is left as it was.
+Nv21 retouchPortrait(BeautyHandle *handle, const Nv21 &original)
+{
+    std::vector<int32_t> outline = templateOutlineOnThePortrait();
+    float poses[3] = {kRoll, 0.0f, 0.0f};
+    float confidence = 0.9f;
+    FaceRect rect = kFace;
+    int32_t roll = 0;  // Process writes the rolls it derives here
+    Nv21 src = original, dst;
+    src.image.data[0] = src.luma.data();
+    src.image.data[1] = src.chroma.data();
+    ProcParam param{};
+    param.faceInfo = {&rect, 1, 0, &roll};
+    param.faceOutline.i32FacesNum = 1;
+    param.faceOutline.ppOutlines = outline.data();
+    param.faceOutline.i32OutlineNumOneFace = kLandmarkCount;
+    param.faceOutline.pPoses = poses;
+    param.faceOutline.iPoseNumOneFace = 3;
+    param.faceOutline.pConfidences = &confidence;
+    param.faceOutline.iConfidenceNumOneFace = 1;
+    param.srcImage = &src.image;
+    param.dstImage = &dst.image;
+    EXPECT_EQ(zeltoGlimraProcess(handle, &param), 0);
+    return dst;
+}
+
 TEST(PortraitFrame, AwayFromTheFaceOnlySkinChangesAtTheGuidedSoftenLevels)
 {
     const cv::Mat portrait = loadPortrait();
@@ -77,9 +104,6 @@ TEST(PortraitFrame, AwayFromTheFaceOnlySkinChangesAtTheGuidedSoftenLevels)
     ASSERT_NE(handle, nullptr);
     setValue(handle, kZEzglm_skinSoften_switch, 1);
     setValue(handle, kZEzglm_skinColor_switch, 0);
-    std::vector<int32_t> outline = templateOutlineOnThePortrait();
-    float poses[3] = {kRoll, 0.0f, 0.0f};
-    float confidence = 0.9f;
     long awayWithoutSkin = 0;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) awayWithoutSkin += awayFromTheFace(x, y) && noSkinAround(skin, x, y);
@@ -90,23 +114,7 @@ TEST(PortraitFrame, AwayFromTheFaceOnlySkinChangesAtTheGuidedSoftenLevels)
 
     for (int level = 81; level <= 100; ++level) {
         setValue(handle, kZEzglm_skinSoften_level, level);
-        FaceRect rect = kFace;
-        int32_t roll = 0;  // Process writes the rolls it derives here
-        Nv21 src = original, dst;
-        src.image.data[0] = src.luma.data();
-        src.image.data[1] = src.chroma.data();
-        ProcParam param{};
-        param.faceInfo = {&rect, 1, 0, &roll};
-        param.faceOutline.i32FacesNum = 1;
-        param.faceOutline.ppOutlines = outline.data();
-        param.faceOutline.i32OutlineNumOneFace = kLandmarkCount;
-        param.faceOutline.pPoses = poses;
-        param.faceOutline.iPoseNumOneFace = 3;
-        param.faceOutline.pConfidences = &confidence;
-        param.faceOutline.iConfidenceNumOneFace = 1;
-        param.srcImage = &src.image;
-        param.dstImage = &dst.image;
-        ASSERT_EQ(zeltoGlimraProcess(handle, &param), 0);
+        const Nv21 dst = retouchPortrait(handle, original);
         long away = 0, awayChanged = 0, offSkinChanged = 0, chromaChanged = 0;
         for (int y = 0; y < kSide; ++y) {
             for (int x = 0; x < kSide; ++x) {
@@ -136,26 +144,7 @@ std::vector<uint8_t> lumaAtLevel(const Nv21 &original, int32_t level)
     if (handle == nullptr) return {};
     setValue(handle, kZEzglm_skinSoften_switch, 1);
     setValue(handle, kZEzglm_skinSoften_level, level);
-    std::vector<int32_t> outline = templateOutlineOnThePortrait();
-    float poses[3] = {kRoll, 0.0f, 0.0f};
-    float confidence = 0.9f;
-    FaceRect rect = kFace;
-    int32_t roll = 0;
-    Nv21 src = original, dst;
-    src.image.data[0] = src.luma.data();
-    src.image.data[1] = src.chroma.data();
-    ProcParam param{};
-    param.faceInfo = {&rect, 1, 0, &roll};
-    param.faceOutline.i32FacesNum = 1;
-    param.faceOutline.ppOutlines = outline.data();
-    param.faceOutline.i32OutlineNumOneFace = kLandmarkCount;
-    param.faceOutline.pPoses = poses;
-    param.faceOutline.iPoseNumOneFace = 3;
-    param.faceOutline.pConfidences = &confidence;
-    param.faceOutline.iConfidenceNumOneFace = 1;
-    param.srcImage = &src.image;
-    param.dstImage = &dst.image;
-    zeltoGlimraProcess(handle, &param);
+    const Nv21 dst = retouchPortrait(handle, original);
     zeltoGlimraUninit(handle);
     zeltoGlimraDestroy(handle);
     return dst.luma;

@@ -17,7 +17,6 @@ constexpr int kEyePoints = 12;
 constexpr int kNoseWings[2] = {66, 71};
 constexpr int kLipsFirst = 75;
 constexpr int kLipsLast = 94;
-constexpr int kNoseFirst = 63;
 constexpr int kNoseLast = 74;
 constexpr int kNoseTip = 102;
 

@@ -218,5 +218,11 @@ void fuzzBlendNetOutput(KernelCase &c);
 void fuzzMixTables(KernelCase &c);
 void fuzzFillSpan(KernelCase &c);
 void fuzzSampleGroups8(KernelCase &c);
+// kernels_face.cpp
+void fuzzWarpLumaRow(KernelCase &c);
+void fuzzWarpChromaRow(KernelCase &c);
+void fuzzTintRowPair(KernelCase &c);
+void fuzzShiftRowPair(KernelCase &c);
+void fuzzWhitenRowPair(KernelCase &c);
 
 }  // namespace zelto::fuzz

@@ -77,13 +77,14 @@ int SkinSoften::process(FrameContext *ctx)
     if (mMasks != nullptr) {
         mMasks->getFaceRoi(&roi);
     }
-    mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, std::clamp(mSoftenLevel, 0, 100),
-                         mDespotLevel);
+    // A level outside 0..100 acts as the nearer end, in the retouch and in the guided soften.
+    const int32_t level = std::clamp(mSoftenLevel, 0, 100);
+    mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, level, mDespotLevel);
     ZELTO_STAGE_DONE(kRetouch);
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
-    if (mSoftenLevel >= kGuidedFromLevel) {
-        mCvSoften.guidedSoften(ctx, (mSoftenLevel - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
+    if (level >= kGuidedFromLevel) {
+        mCvSoften.guidedSoften(ctx, (level - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
         ZELTO_STAGE_DONE(kGuidedSoften);
     } else {
         // Below the guided soften's levels its buffers go, and so does the detail weight it

@@ -356,6 +356,9 @@ REGRESSIONS = {
     # as running without a worker, and the next Init waited forever for it.
     'init_without_worker_thread': create() + fail_allocation(2) + init(64, 64) + init(64, 64) + destroy(),
     # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
+    # Soften level INT32_MAX: the guided soften's strength, 5 a level above 80, overflowed.
+    'soften_level_int_max': create() + init(64, 48) + set_value(0x101, 1) + set_value(0x102, 2**31 - 1)
+    + process(64, 48) + destroy(),
     'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
     + destroy(),
 }

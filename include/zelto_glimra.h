@@ -114,8 +114,19 @@ typedef union ParamData {
 enum {
     kZEzglm_skinSoften_switch = 0x101,
     kZEzglm_skinSoften_level = 0x102,
+    /* Spot removal, 0-100, default 0 (off: the frame is not touched by it). Small dark
+       blobs of the face's skin (about 1/150 to 1/25 of the face's width; never on the eyes,
+       brows, lips, nostrils or the face's edge) are filled from the skin around them before
+       the retouch network runs. Higher levels take fainter spots (at 100, those more than 3
+       levels below their surroundings; at 1, more than 9) and fill them more fully (40 % at
+       1, all at 100). Needs the 103-point outline. */
     kZEzglm_despot_level = 0x103,
     kZEzglm_skinSoften_level4 = 0x104,
+    /* Under-eye lightening, 0-100, default 0 (off). Below each eye, from the lower lid to
+       about a third of the way to the nose tip, the luma is lifted and the chroma drawn
+       toward those of the cheek below, by level % of the difference, fading smoothly to
+       nothing at the region's edge; texture and lashes are kept. Needs the outline. */
+    kZEzglm_underEye_level = 0x105,
     kZEzglm_skinColor_switch = 0x201,
     kZEzglm_color_level = 0x202,
     kZEzglm_white_level = 0x203,

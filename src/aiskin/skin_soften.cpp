@@ -41,6 +41,7 @@ int SkinSoften::init(int32_t width, int32_t height, int32_t stride, int32_t form
 {
     const int result = mEngine.init(FrameSetup{width, height, stride, format, modelDir}, masks, dumper, pool);
     mCvSoften.setRefs(masks, dumper);
+    mCorrections.reserve(width, height);
     mMasks = masks;
     mDumper = dumper;
     return result;
@@ -53,6 +54,7 @@ int SkinSoften::setParam(int32_t key, const ParamData *data)
     case kZEzglm_skinSoften_level: mSoftenLevel = data->value; break;
     case kZEzglm_despot_level: mDespotLevel = data->value; break;
     case kZEzglm_skinSoften_level4: mFourthLevel = data->value; break;
+    case kZEzglm_underEye_level: mUnderEyeLevel = data->value; break;
     default: GLM_LOGE("Invalid param, key = %d", key); return 3;
     }
     return 0;
@@ -60,7 +62,7 @@ int SkinSoften::setParam(int32_t key, const ParamData *data)
 
 bool SkinSoften::isEnabled() const
 {
-    return mSoftenOn && (mSoftenLevel != 0 || mDespotLevel != 0 || mFourthLevel != 0);
+    return mSoftenOn && (mSoftenLevel != 0 || mDespotLevel != 0 || mFourthLevel != 0 || mUnderEyeLevel != 0);
 }
 
 int SkinSoften::process(FrameContext *ctx)
@@ -77,6 +79,8 @@ int SkinSoften::process(FrameContext *ctx)
     if (mMasks != nullptr) {
         mMasks->getFaceRoi(&roi);
     }
+    // Spots and under-eye shadows go on the full-resolution face, before the network sees it.
+    mCorrections.process(dst, roi, mMasks, mDespotLevel, mUnderEyeLevel);
     // A level outside 0..100 acts as the nearer end, in the retouch and in the guided soften.
     const int32_t level = std::clamp(mSoftenLevel, 0, 100);
     mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, level, mDespotLevel);
@@ -99,6 +103,7 @@ int SkinSoften::process(FrameContext *ctx)
 int SkinSoften::uninit()
 {
     mCvSoften.release();
+    mCorrections.release();
     mEngine.release();
     mMasks = nullptr;
     mDumper = nullptr;

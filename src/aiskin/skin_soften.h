@@ -5,6 +5,7 @@
 
 #include "aiskin/ai_skin.h"
 #include "aiskin/cv_soften.h"
+#include "aiskin/face_corrections.h"
 #include "core/frame_context.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
@@ -32,12 +33,15 @@ public:
     int32_t softenLevel() const { return mSoftenLevel; }
     int32_t despotLevel() const { return mDespotLevel; }
     int32_t fourthLevel() const { return mFourthLevel; }
+    int32_t underEyeLevel() const { return mUnderEyeLevel; }
 
 private:
     bool mSoftenOn = true;
     int32_t mSoftenLevel = 0;
     int32_t mDespotLevel = 0;
     int32_t mFourthLevel = 0;
+    int32_t mUnderEyeLevel = 0;
+    FaceCorrections mCorrections;  // spot removal and under-eye lightening
     AISkin mEngine;
     CvSoften mCvSoften;
     MaskSource *mMasks = nullptr;

@@ -18,6 +18,7 @@ const std::map<int32_t, const char *> &nameTable()
         {kZElutFuseRegion_skin, "kZElutFuseRegion_skin"},
         {kZEzglm_skinSoften_switch, "kZEzglm_skinSoften_switch"},
         {kZEzglm_skinSoften_level, "kZEzglm_skinSoften_level"},
+        {kZEzglm_underEye_level, "kZEzglm_underEye_level"},
         {kZEzglm_skinColor_switch, "kZEzglm_skinColor_switch"},
         {kZEzglm_color_level, "kZEzglm_color_level"},
         {kZEzglm_white_level, "kZEzglm_white_level"},

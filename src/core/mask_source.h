@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/face_points.h"
 #include "core/face_roi.h"
 #include "zelto_glimra.h"
 
@@ -22,6 +23,9 @@ public:
     // upright crop by the orientation code. Runs on the worker thread.
     virtual bool getFaceMask(int32_t orientation, int32_t left, int32_t top, int32_t faceWidth,
                              int32_t faceHeight, Image *out, int32_t faceIndex) = 0;
+    // The 103 outline landmarks of face faceIndex of the current frame; false when the
+    // frame's outline has no such face.
+    virtual bool getFacePoints(int32_t /*faceIndex*/, FacePoints * /*out*/) const { return false; }
 };
 
 }  // namespace zelto

@@ -208,6 +208,7 @@ int FacialMask::uninit()
         releaseSlot(slot);
     }
     releaseSlot(mFaceMaskTmp);
+    mFaceMaskTmpBytes = 0;
     mWarper.release();
     mIsInited = false;
     return 0;
@@ -237,10 +238,12 @@ bool FacialMask::getFaceMask(int32_t orientation, int32_t left, int32_t top, int
         if (!overlaps(left, faceWidth, mFrameWidth) || !overlaps(top, faceHeight, mFrameHeight)) {
             return false;
         }
+        // The scratch keeps what it was made with: callers of different sizes take turns.
         const int64_t need = int64_t{out->stride[0]} * out->height;
-        if (mFaceMaskTmp == nullptr || int64_t{mFaceMaskTmp->stride[0]} * mFaceMaskTmp->height < need) {
+        if (mFaceMaskTmp == nullptr || mFaceMaskTmpBytes < need) {
             releaseImage(mFaceMaskTmp);
             mFaceMaskTmp = createImage(out->width, out->height, out->stride[0], out->format);
+            mFaceMaskTmpBytes = mFaceMaskTmp != nullptr ? need : 0;
             if (mFaceMaskTmp == nullptr) {
                 GLM_LOGE("Invalid param, checkmFaceMaskTmp != nullptrfailed");
                 return false;
@@ -289,8 +292,35 @@ int FacialMask::updateFaceRoi(const Image *srcImage, const FaceInfo *faceInfo)
     return 0;
 }
 
+// Keeps the landmarks of faces with 103 points; any other layout gives no faces.
+void FacialMask::keepFacePoints(const FaceOutline *outline)
+{
+    mFacePointFaces = 0;
+    if (outline == nullptr || outline->ppOutlines == nullptr || outline->i32OutlineNumOneFace != kFacePointCount) {
+        return;
+    }
+    mFacePointFaces = std::min(outline->i32FacesNum, kMaxFaces);
+    for (int32_t f = 0; f < mFacePointFaces; ++f) {
+        const int32_t *xy = outline->ppOutlines + static_cast<ptrdiff_t>(f) * kFacePointCount * 2;
+        for (int32_t i = 0; i < kFacePointCount; ++i) {
+            mFacePoints[f].x[i] = xy[2 * i];
+            mFacePoints[f].y[i] = xy[2 * i + 1];
+        }
+    }
+}
+
+bool FacialMask::getFacePoints(int32_t faceIndex, FacePoints *out) const
+{
+    if (faceIndex < 0 || faceIndex >= mFacePointFaces || out == nullptr) {
+        return false;
+    }
+    *out = mFacePoints[faceIndex];
+    return true;
+}
+
 int FacialMask::calcSkinMask(FrameContext *ctx, const FaceOutline *outline, bool need)
 {
+    keepFacePoints(outline);
     if (mFaceRoi.faceNum < 1) {
         GLM_LOGE("Invalid param, checkmFaceRoi.faceNum > 0failed");
         return 3;

@@ -42,6 +42,7 @@ public:
     const Image *getBodyMask() override;
     bool getFaceMask(int32_t orientation, int32_t left, int32_t top, int32_t faceWidth, int32_t faceHeight,
                      Image *out, int32_t faceIndex) override;
+    bool getFacePoints(int32_t faceIndex, FacePoints *out) const override;
 
     bool bindiProtect() const { return mBindiProtect; }
     const Image *slot(int32_t index) const { return mSmlMasks[index]; }
@@ -58,11 +59,13 @@ private:
     // Frame start: stored host masks replace slots 3 and 4, so no frame sees a slot change.
     void takeHostMasks();
     void releaseHostMasks();
+    void keepFacePoints(const FaceOutline *outline);
 
     bool mBindiProtect = false;
     FaceRoi mFaceRoi;
     Image *mSmlMasks[kMaskSlotCount] = {};
     Image *mFaceMaskTmp = nullptr;
+    int64_t mFaceMaskTmpBytes = 0;  // what mFaceMaskTmp was made to hold
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;
     MaskWarper mWarper;
@@ -73,6 +76,9 @@ private:
     int32_t mW16 = 0;
     int32_t mH16 = 0;
     bool mIsInited = false;
+    // The host's landmarks of the current frame, for the retouch's local corrections.
+    FacePoints mFacePoints[kMaxFaces];
+    int32_t mFacePointFaces = 0;
     // Host masks set before init, stored by the next init.
     HostCopy mHostBeforeInit[2];
     // Host masks stored by the worker, waiting for the next frame to take them (index: slot

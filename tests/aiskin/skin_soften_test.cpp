@@ -43,8 +43,8 @@ TEST(SkinSoftenParams, KeysAndEnabled)
     setLogLevel(1);
     clearLog();
     const ParamData d = value(5);
-    EXPECT_EQ(soften.setParam(0x105, &d), 3);
-    EXPECT_TRUE(logContains(kLogError, GLM_TAG, "Invalid param, key = 261"));
+    EXPECT_EQ(soften.setParam(0x106, &d), 3);
+    EXPECT_TRUE(logContains(kLogError, GLM_TAG, "Invalid param, key = 262"));
     EXPECT_EQ(soften.setParam(0x303, &d), 3);
     // Values are kept without a range check.
     const ParamData big = value(150);

@@ -249,7 +249,7 @@ TEST_P(ElementPipeline, EveryFrameComesOutChangedAroundTheFacesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ElementPipeline,
-                         ::testing::Values(Case{"InLineNV12", "NV12", "soften=80 despot=30 detect-in-background=false", false, true},
+                         ::testing::Values(Case{"InLineNV12", "NV12", "soften=80 despot=30 under-eye=20 detect-in-background=false", false, true},
                                            Case{"DefaultsNV21", "NV21", "", true, false}),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 

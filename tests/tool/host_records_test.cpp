@@ -161,7 +161,7 @@ TEST(Options, EverySettingReachesItsField)
 {
     Options o;
     std::string error;
-    ASSERT_TRUE(parse({"in.png", "out.png", "--soften", "85", "--soften-switch=off", "--despot", "3", "--color", "40",
+    ASSERT_TRUE(parse({"in.png", "out.png", "--soften", "85", "--soften-switch=off", "--despot", "3", "--under-eye", "4", "--color", "40",
                        "--color-switch", "off", "--white=20", "--color-region", "skin", "--white-region", "2",
                        "--bindi", "on", "--skin-mask", "s.png", "--body-mask", "b.png", "--color-lut", "c.bin",
                        "--white-lut", "w.bin", "--temperature-lut", "t.bin", "--log-level", "3", "--models", "/m",
@@ -176,6 +176,7 @@ TEST(Options, EverySettingReachesItsField)
     EXPECT_EQ(s.softenLevel, 85);
     EXPECT_FALSE(s.softenSwitch);
     EXPECT_EQ(s.despotLevel, 3);
+    EXPECT_EQ(s.underEyeLevel, 4);
     EXPECT_EQ(s.colorLevel, 40);
     EXPECT_FALSE(s.colorSwitch);
     EXPECT_EQ(s.whiteLevel, 20);

@@ -329,6 +329,7 @@ TEST(ToolRun, HelpGivesEveryFlagWithItsDefault)
         const char *flag, *defaultText;
     } flags[] = {
         {"--soften", "0-100, default 70"}, {"--soften-switch", "default on"}, {"--despot", "default 0"},
+        {"--under-eye", "default 0"},
         {"--color", "0-100, default 50"}, {"--color-switch", "default on"}, {"--white", "0-100, default 0"},
         {"--color-region", "default fullscale"}, {"--white-region", "default fullscale"}, {"--bindi", "default off"},
         {"--skin-mask", "default none"}, {"--body-mask", "default none"}, {"--color-lut", "default the built-in"},

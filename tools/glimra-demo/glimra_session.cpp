@@ -90,6 +90,7 @@ bool GlimraSession::open(const LibrarySettings &s, int width, int height, std::s
     return setValue(kZEzglm_skinSoften_switch, s.softenSwitch ? 1 : 0, error) &&
            setValue(kZEzglm_skinSoften_level, s.softenLevel, error) &&
            setValue(kZEzglm_despot_level, s.despotLevel, error) &&
+           setValue(kZEzglm_underEye_level, s.underEyeLevel, error) &&
            setValue(kZEzglm_skinColor_switch, s.colorSwitch ? 1 : 0, error) &&
            setValue(kZEzglm_color_level, s.colorLevel, error) &&
            setValue(kZEzglm_white_level, s.whiteLevel, error) &&

@@ -99,6 +99,7 @@ std::map<std::string, Parser> valueOptions(Options *o)
         {"--soften", intIn(INT32_MIN, INT32_MAX, &s->softenLevel)},
         {"--soften-switch", [s](const std::string &t) { return parseSwitch(t, &s->softenSwitch); }},
         {"--despot", intIn(INT32_MIN, INT32_MAX, &s->despotLevel)},
+        {"--under-eye", intIn(INT32_MIN, INT32_MAX, &s->underEyeLevel)},
         {"--color", intIn(INT32_MIN, INT32_MAX, &s->colorLevel)},
         {"--color-switch", [s](const std::string &t) { return parseSwitch(t, &s->colorSwitch); }},
         {"--white", intIn(INT32_MIN, INT32_MAX, &s->whiteLevel)},
@@ -217,8 +218,9 @@ Library settings (what a camera host can set). Levels take any whole number and 
 library as given; the range is what the library works with.
   --soften N             soften level (key 0x102), 0-100, default 70
   --soften-switch on|off soften switch (key 0x101), default on
-  --despot N             despot level (key 0x103), any whole number, default 0 (the library
-                         logs it; other than 0 it keeps the soften module on)
+  --despot N             spot removal level (key 0x103), 0-100, default 0: off; higher
+                         levels take fainter spots and fill them more fully
+  --under-eye N          under-eye lightening level (key 0x105), 0-100, default 0: off
   --color N              skin colour level (key 0x202), 0-100, default 50: no change;
                          below or above 50 it moves toward the lower or the upper table
   --color-switch on|off  skin colour switch (key 0x201), default on

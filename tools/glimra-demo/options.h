@@ -17,6 +17,7 @@ struct LibrarySettings {
     bool softenSwitch = true;        // kZEzglm_skinSoften_switch
     int32_t softenLevel = 70;        // kZEzglm_skinSoften_level
     int32_t despotLevel = 0;         // kZEzglm_despot_level
+    int32_t underEyeLevel = 0;       // kZEzglm_underEye_level
     bool colorSwitch = true;         // kZEzglm_skinColor_switch
     int32_t colorLevel = 50;         // kZEzglm_color_level, 50 leaves the colour as it is
     int32_t whiteLevel = 0;          // kZEzglm_white_level

@@ -81,7 +81,8 @@ int glimra_engine_set(GlimraEngine *engine, const GlimraSettings *s)
 {
     BeautyHandle *h = engine->handle;
     const bool ok = setValue(h, kZEzglm_skinSoften_switch, 1) && setValue(h, kZEzglm_skinSoften_level, s->soften) &&
-                    setValue(h, kZEzglm_despot_level, s->despot) && setValue(h, kZEzglm_skinColor_switch, 1) &&
+                    setValue(h, kZEzglm_despot_level, s->despot) && setValue(h, kZEzglm_underEye_level, s->underEye) &&
+                    setValue(h, kZEzglm_skinColor_switch, 1) &&
                     setValue(h, kZEzglm_color_level, s->color) && setValue(h, kZEzglm_white_level, s->white) &&
                     setValue(h, kZEzglm_colorlut_fuse_region, s->colorRegion) &&
                     setValue(h, kZEzglm_whitelut_fuse_region, s->whiteRegion) &&

@@ -16,6 +16,7 @@ typedef struct GlimraEngine GlimraEngine;
 typedef struct GlimraSettings {
     int32_t soften;       /* kZEzglm_skinSoften_level, 0-100 */
     int32_t despot;       /* kZEzglm_despot_level, 0-100 */
+    int32_t underEye;     /* kZEzglm_underEye_level, 0-100 */
     int32_t color;        /* kZEzglm_color_level, 0-100, 50 no change */
     int32_t white;        /* kZEzglm_white_level, 0-100 */
     int32_t colorRegion;  /* kZEzglm_colorlut_fuse_region, 0-4 */

@@ -34,7 +34,7 @@ struct _GstGlimraBeauty {
     GlimraEngine *engine;
 };
 
-enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
+enum { PROP_0, PROP_SOFTEN, PROP_DESPOT, PROP_UNDER_EYE, PROP_COLOR, PROP_WHITE, PROP_COLOR_REGION, PROP_WHITE_REGION, PROP_MODEL_DIR,
        PROP_LANDMARKS, PROP_DETECT_IN_BACKGROUND, PROP_REALTIME,
        PROP_FACE_SLIM, PROP_EYE_ENLARGE, PROP_NOSE_SLIM, PROP_CHIN,
        PROP_LIP_COLOR, PROP_LIP, PROP_BLUSH_COLOR, PROP_BLUSH, PROP_TEETH };
@@ -72,6 +72,7 @@ static gint *setting_of(GstGlimraBeauty *self, guint id)
     switch (id) {
     case PROP_SOFTEN: return &self->settings.soften;
     case PROP_DESPOT: return &self->settings.despot;
+    case PROP_UNDER_EYE: return &self->settings.underEye;
     case PROP_COLOR: return &self->settings.color;
     case PROP_WHITE: return &self->settings.white;
     case PROP_COLOR_REGION: return &self->settings.colorRegion;
@@ -232,6 +233,7 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
     objects->finalize = finalize;
     install_level(objects, PROP_SOFTEN, "soften", "Skin soften level", 70);
     install_level(objects, PROP_DESPOT, "despot", "Spot removal level", 0);
+    install_level(objects, PROP_UNDER_EYE, "under-eye", "Under-eye lightening level", 0);
     install_level(objects, PROP_COLOR, "color", "Skin colour level (50 leaves the colour alone)", 50);
     install_level(objects, PROP_WHITE, "white", "Skin whitening level", 0);
     install_region(objects, PROP_COLOR_REGION, "color-region", "Where the skin colour table acts");
@@ -286,7 +288,7 @@ static void gst_glimra_beauty_class_init(GstGlimraBeautyClass *klass)
 
 static void gst_glimra_beauty_init(GstGlimraBeauty *self)
 {
-    self->settings = (GlimraSettings){70, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0xB4283C, 0, 0xE8707A, 0, 0};
+    self->settings = (GlimraSettings){.soften = 70, .color = 50, .lipColor = 0xB4283C, .blushColor = 0xE8707A};
     self->settingsChanged = TRUE;
     self->landmarkModel = g_strdup(GLIMRA_LANDMARK_MODEL);
     self->detectInBackground = TRUE;

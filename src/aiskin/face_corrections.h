@@ -1,0 +1,32 @@
+// The local corrections made on every face's full-resolution pixels before the retouch
+// network sees it: spot removal (despot level) and under-eye lightening (under-eye level).
+#pragma once
+
+#include <cstdint>
+
+#include "aiskin/face_grid.h"
+#include "aiskin/spot_removal.h"
+#include "aiskin/under_eye.h"
+#include "core/face_roi.h"
+#include "core/mask_source.h"
+#include "zelto_glimra.h"
+
+namespace zelto {
+
+class FaceCorrections {
+public:
+    // Sizes every buffer for frames of these sides, so that no frame allocates.
+    void reserve(int32_t frameWidth, int32_t frameHeight);
+    void release();
+    // Corrects the faces of `roi` in `frame` in place; levels are clamped to 0..100 and a face
+    // without landmarks or face mask is left as it is. Both levels 0: nothing is read or written.
+    void process(Image *frame, const FaceRoi &roi, MaskSource *masks, int32_t despotLevel, int32_t underEyeLevel);
+
+private:
+    FaceGrid mGrid;
+    SpotRemoval mSpots;
+    UnderEye mUnderEye;
+    int32_t mFrameWidth = 0, mFrameHeight = 0;
+};
+
+}  // namespace zelto

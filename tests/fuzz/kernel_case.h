@@ -224,5 +224,11 @@ void fuzzWarpChromaRow(KernelCase &c);
 void fuzzTintRowPair(KernelCase &c);
 void fuzzShiftRowPair(KernelCase &c);
 void fuzzWhitenRowPair(KernelCase &c);
+// kernels_spots.cpp
+void fuzzHalvePlane(KernelCase &c);
+void fuzzMinHalvePlane(KernelCase &c);
+void fuzzSpotWeightRow(KernelCase &c);
+void fuzzFillTowardRow(KernelCase &c);
+void fuzzAddOffsetRow(KernelCase &c);
 
 }  // namespace zelto::fuzz

@@ -54,6 +54,11 @@ const Kernel kKernels[] = {
     {"tint_row_pair", zelto::fuzz::fuzzTintRowPair},
     {"shift_row_pair", zelto::fuzz::fuzzShiftRowPair},
     {"whiten_row_pair", zelto::fuzz::fuzzWhitenRowPair},
+    {"halve_plane", zelto::fuzz::fuzzHalvePlane},
+    {"min_halve_plane", zelto::fuzz::fuzzMinHalvePlane},
+    {"spot_weight_row", zelto::fuzz::fuzzSpotWeightRow},
+    {"fill_toward_row", zelto::fuzz::fuzzFillTowardRow},
+    {"add_offset_row", zelto::fuzz::fuzzAddOffsetRow},
 };
 
 }  // namespace

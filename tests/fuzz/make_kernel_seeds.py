@@ -18,7 +18,8 @@ KERNELS = ['blend', 'lut3d', 'lut3d_grey', 'yuv_to_bgr', 'bgr_to_yuv', 'resize_g
            'add_back_row', 'add_back_upscaled', 'change_marks', 'area_mean', 'guided_detail_weight', 'edge_lookup',
            'soften_strength', 'blend_net_output', 'raw_detail_weight', 'add_back_detail_row', 'detail_weight',
            'add_back_detail', 'mix_tables', 'fill_span', 'sample_groups8', 'warp_luma_row', 'warp_chroma_row',
-           'tint_row_pair', 'shift_row_pair', 'whiten_row_pair']
+           'tint_row_pair', 'shift_row_pair', 'whiten_row_pair', 'halve_plane', 'min_halve_plane', 'spot_weight_row',
+           'fill_toward_row', 'add_offset_row']
 
 
 def u8(v): return bytes([v & 0xFF])
@@ -232,6 +233,20 @@ def seeds():
         pair_rows(48, HIGH, RANDOM, RUNS, HIGH, RANDOM)
     s['whiten_row_pair_nv12'] = K('whiten_row_pair') + rng(0, 256, 200) + rng(0, 255, 0) + flag(False) + \
         pair_rows(27, RANDOM, HIGH, EXTREMES, RANDOM, HIGH)
+
+    # Face grid halvings: destination sides, source and destination pads, the source's fill.
+    for name in ('halve_plane', 'min_halve_plane'):
+        s[name + '_wide'] = K(name) + side(100) + side(30) + pad(0) + pad(0) + fills(RANDOM)
+        s[name + '_padded_tail'] = K(name) + side(37) + side(11) + pad(3) + pad(5) + fills(EXTREMES)
+        s[name + '_one_block'] = K(name) + side(1) + side(1) + pad(0) + pad(0) + fills(HIGH)
+    # Spot weights: count, threshold, the luma's fill, the background's rate of change (any
+    # value at 0x80 + k), the skin's fill.
+    s['spot_weight_row_spots'] = K('spot_weight_row') + side(200) + u8(2) + fills(RANDOM) + u8(0x81) + more(HIGH)
+    s['spot_weight_row_tail'] = K('spot_weight_row') + side(45) + u8(0xF0) + fills(LOW) + u8(0x80) + more(EXTREMES)
+    s['fill_toward_row_mixed'] = K('fill_toward_row') + side(300) + fills(RANDOM, RANDOM, RANDOM)
+    s['fill_toward_row_extremes'] = K('fill_toward_row') + side(61) + fills(EXTREMES, EXTREMES, RAMP)
+    s['add_offset_row_random'] = K('add_offset_row') + side(250) + fills(RANDOM, RANDOM)
+    s['add_offset_row_extremes'] = K('add_offset_row') + side(33) + fills(EXTREMES, EXTREMES)
     return s
 
 

@@ -271,10 +271,11 @@ void printTimeTable(const TableReporter &reporter)
     }
 }
 
-// Every face shape and make-up level at 100.
+// Every level of the face modules at 100: spots, under-eye, face shape and make-up.
 void setFaceModules(BeautyHandle *handle)
 {
-    const int32_t keys[] = {kZEzglm_faceSlim_level, kZEzglm_eyeEnlarge_level, kZEzglm_noseSlim_level, kZEzglm_chin_level,
+    const int32_t keys[] = {kZEzglm_despot_level, kZEzglm_underEye_level, kZEzglm_faceSlim_level,
+                            kZEzglm_eyeEnlarge_level, kZEzglm_noseSlim_level, kZEzglm_chin_level,
                             kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level};
     for (int32_t key : keys) {
         ParamData data{};
@@ -285,7 +286,7 @@ void setFaceModules(BeautyHandle *handle)
 
 // Heap of one handle from Create to Destroy over Init and ten frames, under the identity
 // runtime (no weights; its tensors are not counted), and the allocations of frames 2 to 10;
-// soften 95 and colour on, alone and with the face shape and the make-up at 100.
+// soften 95 and colour on, alone and with every face module at 100.
 void printMemoryRow(const FrameSize &size, int faces, bool faceModules)
 {
     const Case c{size, faces, 95, true, Runtime::kIdentity};
@@ -302,7 +303,7 @@ void printMemoryRow(const FrameSize &size, int faces, bool faceModules)
     const HeapFigures after = readHeapMeter();
     stopHeapMeter();
     const std::string name = std::string(size.name) + "/faces:" + std::to_string(faces) + "/soften:95/colour:on" +
-                             (faceModules ? "/shape+makeup:100" : "");
+                             (faceModules ? "/face modules:100" : "");
     std::printf("%-56s %10.2f %10.2f %14.1f   (%lld bytes left after Destroy)\n", name.c_str(),
                 double(after.peakBytes) / (1 << 20), double(held.liveBytes) / (1 << 20),
                 double(held.allocations) / kFrames, static_cast<long long>(after.liveBytes));

@@ -209,7 +209,13 @@ def makeup_levels(level, lips=0xB4283C, blush=0xE8707A):
             + b''.join(set_value(k, level) for k in MAKEUP_LEVELS))
 
 
-EVERY_MODULE = SOFTEN_AND_COLOUR + set_value(0x203, 60) + shape_levels(100) + makeup_levels(100)
+def corrections(spots, under_eye):
+    """Spot removal and under-eye lightening (the soften switch on, which they need)."""
+    return set_value(0x101, 1) + set_value(0x103, spots) + set_value(0x105, under_eye)
+
+
+EVERY_MODULE = (SOFTEN_AND_COLOUR + set_value(0x203, 60) + corrections(100, 100) + shape_levels(100)
+                + makeup_levels(100))
 # Three faces that overlap each other.
 OVERLAPPING = [(40, 30, 140), (110, 60, 130), (170, 90, 120)]
 
@@ -280,6 +286,14 @@ SEEDS = {
     'network_float_device': create() + init(320, 256, model=3, config=float_device_config()) + SOFTEN_AND_COLOUR
     + network_frame(2) + destroy(),
     'destroy_without_uninit': create() + init(320, 256) + SOFTEN_AND_COLOUR + network_frame() + destroy_alone(),
+    # Spot removal and under-eye lightening at 100, out of range, on faces cut by the edges.
+    'corrections_all_100': create() + init(320, 256) + corrections(100, 100) + set_value(0x102, 0)
+    + process(320, 256, rects=[(100, 60, 128)], frames=2) + process(320, 256, faces=3, rects=OVERLAPPING)
+    + corrections(0, 100) + process(320, 256, rects=[(100, 60, 128)]) + destroy(),
+    'corrections_out_of_range': create() + init(256, 192, NV12) + corrections(2**31 - 1, -2**31)
+    + process(256, 192, rects=[(60, 40, 120)]) + corrections(-1, 101)
+    + process(256, 192, faces=3, rects=[edge_rect(0, 120, 90), edge_rect(5, 150), edge_rect(3, 100, 128)])
+    + process(256, 192, rects=[(60, 40, 120)], point_mode=TURNED + 16) + destroy(),
     # Face shape and make-up: every level at 100, then out of range and back.
     'shape_all_100': create() + init(320, 256) + shape_levels(100) + process(320, 256, rects=[(100, 60, 128)], frames=2)
     + shape_levels(0) + process(320, 256, rects=[(100, 60, 128)]) + destroy(),

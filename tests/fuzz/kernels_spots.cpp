@@ -24,7 +24,7 @@ void fuzzHalving(KernelCase &c, Halve vector, Halve scalar)
     scalar(src.data(), srcStride, dst.scalar.data(), dstStride, w, h);
     dst.check(c, "dst");
     // The bytes between the rows stay as they were.
-    for (int32_t y = 0; y + 1 < h; ++y) {
+    for (int32_t y = 0; y + 1 < h && w > 0; ++y) {
         const size_t at = static_cast<size_t>(y) * dstStride + w;
         c.expect(sameBytes(dst.vector.data() + at, dst.before.data() + at, dstStride - w), "row padding is left");
     }

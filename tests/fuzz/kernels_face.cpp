@@ -88,6 +88,23 @@ struct RowPair {
     OutputPair<> y0, y1, uv;
 };
 
+template <class Params>
+using RowPairKernel = void (*)(uint8_t *, uint8_t *, uint8_t *, const uint8_t *, const uint8_t *, int32_t,
+                               const Params &);
+
+// Both twins on their own copies of the rows; at gain 0 neither may change a byte.
+template <class Params>
+void compareRowPairs(KernelCase &c, RowPair &rows, const Params &p, RowPairKernel<Params> vector,
+                     RowPairKernel<Params> scalar)
+{
+    vector(rows.y0.vector.data(), rows.y1.vector.data(), rows.uv.vector.data(), rows.mask0.data(), rows.mask1.data(),
+           rows.width, p);
+    scalar(rows.y0.scalar.data(), rows.y1.scalar.data(), rows.uv.scalar.data(), rows.mask0.data(), rows.mask1.data(),
+           rows.width, p);
+    rows.check(c);
+    if (p.gain == 0) c.expect(rows.y0.unchanged() && rows.y1.unchanged() && rows.uv.unchanged(), "gain 0 changes nothing");
+}
+
 }  // namespace
 
 void fuzzWarpLumaRow(KernelCase &c) { fuzzWarpRow(c, false); }
@@ -102,12 +119,7 @@ void fuzzTintRowPair(KernelCase &c)
     p.target1 = static_cast<uint8_t>(c.range(0, 255));
     RowPair rows(c);
     c.describe("width %d gain %d luma shift %d target (%d, %d)", rows.width, p.gain, p.lumaShift, p.target0, p.target1);
-    tintRowPair(rows.y0.vector.data(), rows.y1.vector.data(), rows.uv.vector.data(), rows.mask0.data(),
-                rows.mask1.data(), rows.width, p);
-    tintRowPairRef(rows.y0.scalar.data(), rows.y1.scalar.data(), rows.uv.scalar.data(), rows.mask0.data(),
-                   rows.mask1.data(), rows.width, p);
-    rows.check(c);
-    if (p.gain == 0) c.expect(rows.y0.unchanged() && rows.y1.unchanged() && rows.uv.unchanged(), "gain 0 changes nothing");
+    compareRowPairs<TintParams>(c, rows, p, tintRowPair, tintRowPairRef);
 }
 
 void fuzzShiftRowPair(KernelCase &c)
@@ -119,12 +131,7 @@ void fuzzShiftRowPair(KernelCase &c)
     p.shift1 = c.range(-127, 127);
     RowPair rows(c);
     c.describe("width %d gain %d shifts %d (%d, %d)", rows.width, p.gain, p.lumaShift, p.shift0, p.shift1);
-    shiftRowPair(rows.y0.vector.data(), rows.y1.vector.data(), rows.uv.vector.data(), rows.mask0.data(),
-                 rows.mask1.data(), rows.width, p);
-    shiftRowPairRef(rows.y0.scalar.data(), rows.y1.scalar.data(), rows.uv.scalar.data(), rows.mask0.data(),
-                    rows.mask1.data(), rows.width, p);
-    rows.check(c);
-    if (p.gain == 0) c.expect(rows.y0.unchanged() && rows.y1.unchanged() && rows.uv.unchanged(), "gain 0 changes nothing");
+    compareRowPairs<ShiftParams>(c, rows, p, shiftRowPair, shiftRowPairRef);
 }
 
 void fuzzWhitenRowPair(KernelCase &c)
@@ -135,12 +142,7 @@ void fuzzWhitenRowPair(KernelCase &c)
     p.vFirst = c.flag();
     RowPair rows(c);
     c.describe("width %d gain %d luma floor %d %s", rows.width, p.gain, p.lumaFloor, p.vFirst ? "NV21" : "NV12");
-    whitenRowPair(rows.y0.vector.data(), rows.y1.vector.data(), rows.uv.vector.data(), rows.mask0.data(),
-                  rows.mask1.data(), rows.width, p);
-    whitenRowPairRef(rows.y0.scalar.data(), rows.y1.scalar.data(), rows.uv.scalar.data(), rows.mask0.data(),
-                     rows.mask1.data(), rows.width, p);
-    rows.check(c);
-    if (p.gain == 0) c.expect(rows.y0.unchanged() && rows.y1.unchanged() && rows.uv.unchanged(), "gain 0 changes nothing");
+    compareRowPairs<WhitenParams>(c, rows, p, whitenRowPair, whitenRowPairRef);
 }
 
 }  // namespace zelto::fuzz

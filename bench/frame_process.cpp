@@ -271,30 +271,51 @@ void printTimeTable(const TableReporter &reporter)
     }
 }
 
+// Every level of the face modules at 100: spots, under-eye, face shape and make-up.
+void setFaceModules(BeautyHandle *handle)
+{
+    const int32_t keys[] = {kZEzglm_despot_level, kZEzglm_underEye_level, kZEzglm_faceSlim_level,
+                            kZEzglm_eyeEnlarge_level, kZEzglm_noseSlim_level, kZEzglm_chin_level,
+                            kZEzglm_lip_level, kZEzglm_blush_level, kZEzglm_teethWhite_level};
+    for (int32_t key : keys) {
+        ParamData data{};
+        data.value = 100;
+        zeltoGlimraSetParam(handle, key, &data);
+    }
+}
+
 // Heap of one handle from Create to Destroy over Init and ten frames, under the identity
-// runtime (no weights; its tensors are not counted), and the allocations of frames 2 to 10.
+// runtime (no weights; its tensors are not counted), and the allocations of frames 2 to 10;
+// soften 95 and colour on, alone and with every face module at 100.
+void printMemoryRow(const FrameSize &size, int faces, bool faceModules)
+{
+    const Case c{size, faces, 95, true, Runtime::kIdentity};
+    FrameBuffers buffers(portraitFrame(size.width, size.height, faces));
+    startHeapMeter();
+    BeautyHandle *handle = openHandle(c);
+    if (faceModules) setFaceModules(handle);
+    zeltoGlimraProcess(handle, &buffers.param);
+    resetAllocationCount();
+    constexpr int kFrames = 9;
+    for (int i = 0; i < kFrames; ++i) zeltoGlimraProcess(handle, &buffers.param);
+    const HeapFigures held = readHeapMeter();
+    closeHandle(handle);
+    const HeapFigures after = readHeapMeter();
+    stopHeapMeter();
+    const std::string name = std::string(size.name) + "/faces:" + std::to_string(faces) + "/soften:95/colour:on" +
+                             (faceModules ? "/face modules:100" : "");
+    std::printf("%-56s %10.2f %10.2f %14.1f   (%lld bytes left after Destroy)\n", name.c_str(),
+                double(after.peakBytes) / (1 << 20), double(held.liveBytes) / (1 << 20),
+                double(held.allocations) / kFrames, static_cast<long long>(after.liveBytes));
+}
+
 void printMemoryTable()
 {
-    std::printf("\n%-44s %10s %10s %14s\n", "heap per handle (identity runtime)", "peak MB", "held MB",
+    std::printf("\n%-56s %10s %10s %14s\n", "heap per handle (identity runtime)", "peak MB", "held MB",
                 "allocs/frame");
     for (const FrameSize &size : kSizes) {
         for (int faces : {1, 3}) {
-            const Case c{size, faces, 95, true, Runtime::kIdentity};
-            FrameBuffers buffers(portraitFrame(size.width, size.height, faces));
-            startHeapMeter();
-            BeautyHandle *handle = openHandle(c);
-            zeltoGlimraProcess(handle, &buffers.param);
-            resetAllocationCount();
-            constexpr int kFrames = 9;
-            for (int i = 0; i < kFrames; ++i) zeltoGlimraProcess(handle, &buffers.param);
-            const HeapFigures held = readHeapMeter();
-            closeHandle(handle);
-            const HeapFigures after = readHeapMeter();
-            stopHeapMeter();
-            std::printf("%-44s %10.2f %10.2f %14.1f   (%lld bytes left after Destroy)\n",
-                        (std::string(size.name) + "/faces:" + std::to_string(faces) + "/soften:95/colour:on").c_str(),
-                        double(after.peakBytes) / (1 << 20), double(held.liveBytes) / (1 << 20),
-                        double(held.allocations) / kFrames, static_cast<long long>(after.liveBytes));
+            for (bool faceModules : {false, true}) printMemoryRow(size, faces, faceModules);
         }
     }
 }

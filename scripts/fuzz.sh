@@ -25,7 +25,7 @@ seconds=${2:-60}
 jobs=${3:-1}
 case "$arch" in
   x86) preset=fuzz; run=(); piece=$seconds ;;
-  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64); piece=120 ;;
+  aarch64) preset=fuzz-aarch64; run=(qemu-aarch64); piece=60 ;;
   *) echo "usage: $0 [x86|aarch64] [seconds] [jobs]" >&2; exit 2 ;;
 esac
 
@@ -48,11 +48,12 @@ mkdir -p "$artifacts"
 # Each job is an independent run on the shared corpus that takes up, as it goes, what the
 # other jobs add; the totals are summed at the end. Independent runs spend their time fuzzing,
 # where libFuzzer's fork mode spends much of its time replaying corpus units in each new
-# child. On arm64 a job is a chain of two-minute runs: under qemu a program cannot start
+# child. On arm64 a job is a chain of one-minute runs: under qemu a program cannot start
 # further arm64 programs, and qemu keeps some memory for every thread that the library
 # started and joined (each Init starts one), which the restarts give back. At 80 executions
-# a second that memory passed the 4 GB limit within five minutes. Each restart replays the
-# corpus, so merge a grown corpus before a long arm64 run.
+# a second that memory passed the 4 GB limit within five minutes; at 180 it came within
+# 90 MB of it in two. Each restart replays the corpus, so merge a grown corpus before a long
+# arm64 run.
 # Each job runs on one processor of those this script may use (job k on the k-th, round the
 # list). The library's calling thread and its worker then take turns on that processor; left
 # to float, a job's two threads waited for each other across processors, and six jobs on six

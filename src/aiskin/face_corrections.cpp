@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace zelto {
 namespace {
@@ -16,17 +17,24 @@ constexpr float kForehead = 0.35f;
 // top even, sides multiples of 8 (0 when nothing is left).
 FaceRect skinBox(const FacePoints &p, const FaceRect &region)
 {
-    const float ax = static_cast<float>(p.x[57] - p.x[39]), ay = static_cast<float>(p.y[57] - p.y[39]);
+    // In float: the host's points may be any int32, whose differences and sums overflow.
+    const auto f = [](int32_t v) { return static_cast<float>(v); };
+    const float ax = f(p.x[57]) - f(p.x[39]), ay = f(p.y[57]) - f(p.y[39]);
     float ux = ay, uy = -ax;  // perpendicular to the eyes' line
-    const float toNoseX = static_cast<float>(p.x[102]) - 0.5f * static_cast<float>(p.x[39] + p.x[57]);
-    const float toNoseY = static_cast<float>(p.y[102]) - 0.5f * static_cast<float>(p.y[39] + p.y[57]);
+    const float toNoseX = f(p.x[102]) - 0.5f * (f(p.x[39]) + f(p.x[57]));
+    const float toNoseY = f(p.y[102]) - 0.5f * (f(p.y[39]) + f(p.y[57]));
     if (ux * toNoseX + uy * toNoseY > 0) {
         ux = -ux;
         uy = -uy;
     }
     const float length = std::sqrt(ux * ux + uy * uy);
-    const float jawX = static_cast<float>(p.x[18] - p.x[0]), jawY = static_cast<float>(p.y[18] - p.y[0]);
+    const float jawX = f(p.x[18]) - f(p.x[0]), jawY = f(p.y[18]) - f(p.y[0]);
     const float lift = length > 0 ? kForehead * std::sqrt(jawX * jawX + jawY * jawY) / length : 0.0f;
+    // A brow point moved up by whole pixels, held to the int32 range.
+    const auto lifted = [](int32_t v, float by) {
+        const double moved = static_cast<double>(v) + std::trunc(static_cast<double>(by));
+        return static_cast<int32_t>(std::clamp(moved, double{INT32_MIN}, double{INT32_MAX}));
+    };
     int32_t x0 = p.x[0], x1 = p.x[0], y0 = p.y[0], y1 = p.y[0];
     auto take = [&](int32_t x, int32_t y) {
         x0 = std::min(x0, x);
@@ -36,7 +44,7 @@ FaceRect skinBox(const FacePoints &p, const FaceRect &region)
     };
     for (int32_t i = 0; i <= 38; ++i) {  // jaw 0-18, brows 19-38
         take(p.x[i], p.y[i]);
-        if (i >= 19) take(p.x[i] + static_cast<int32_t>(ux * lift), p.y[i] + static_cast<int32_t>(uy * lift));
+        if (i >= 19) take(lifted(p.x[i], ux * lift), lifted(p.y[i], uy * lift));
     }
     const int32_t left = std::max(region.left, x0) & ~1, top = std::max(region.top, y0) & ~1;
     const int32_t right = std::min(region.right, x1), bottom = std::min(region.bottom, y1);

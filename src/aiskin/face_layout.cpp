@@ -64,7 +64,9 @@ bool faceLayoutOf(const FacePoints &points, int32_t left, int32_t top, FaceLayou
 {
     Point2 p[kFacePointCount];
     for (int32_t i = 0; i < kFacePointCount; ++i) {
-        p[i] = {static_cast<float>(points.x[i] - left), static_cast<float>(points.y[i] - top)};
+        // In float: the host's points may be any int32, whose differences overflow.
+        p[i] = {static_cast<float>(points.x[i]) - static_cast<float>(left),
+                static_cast<float>(points.y[i]) - static_cast<float>(top)};
     }
     const Point2 jaw = minus(p[kJawRight], p[kJawLeft]);
     const Point2 eyes = minus(p[kRightEyeOuter], p[kLeftEyeOuter]);

@@ -81,14 +81,13 @@ int SkinSoften::process(FrameContext *ctx)
     }
     // Spots and under-eye shadows go on the full-resolution face, before the network sees it.
     mCorrections.process(dst, roi, mMasks, mDespotLevel, mUnderEyeLevel);
-    mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, std::clamp(mSoftenLevel, 0, 100),
-                         mDespotLevel);
+    // A level outside 0..100 acts as the nearer end, in the retouch and in the guided soften.
+    const int32_t level = std::clamp(mSoftenLevel, 0, 100);
+    mEngine.retouchFaces(dst, roi.rects, roi.orientation, roi.faceNum, level, mDespotLevel);
     ZELTO_STAGE_DONE(kRetouch);
     // The retouched frame is the source of the later stages.
     std::swap(ctx->src, ctx->dst);
-    if (mSoftenLevel >= kGuidedFromLevel) {
-        // Levels above 100 act as 100, as they do for the network.
-        const int32_t level = std::min(mSoftenLevel, 100);
+    if (level >= kGuidedFromLevel) {
         mCvSoften.guidedSoften(ctx, (level - (kGuidedFromLevel - 1)) * kGuidedStrengthPerLevel);
         ZELTO_STAGE_DONE(kGuidedSoften);
     } else {

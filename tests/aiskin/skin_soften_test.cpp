@@ -115,8 +115,10 @@ TEST_F(SkinSoftenTest, LevelsOfTheRetouchAndOfTheGuidedSoften)
         int detailWeight;  // -1: guided soften not run
     } cases[] = {
         // Strength 5 per level above 80. Level 81, strength 5: L = 6, (255 * 6) >> 7 = 11. Level
-        // 90, strength 50: L = 64, 127. Level 100, strength 100: L = 128, 255; level 150 the same.
-        {80, 80, -1}, {81, 81, 255 - 11}, {100, 100, 0}, {150, 100, 0}, {-5, 0, -1}, {90, 90, 255 - 127}};
+        // 90, strength 50: L = 64, 127. Level 100, strength 100: L = 128, 255; levels 150 and
+        // INT32_MAX the same (the strength of INT32_MAX once overflowed), INT32_MIN as 0.
+        {80, 80, -1}, {81, 81, 255 - 11}, {100, 100, 0}, {150, 100, 0}, {-5, 0, -1}, {INT32_MAX, 100, 0},
+        {INT32_MIN, 0, -1}, {90, 90, 255 - 127}};
     for (const Case &c : cases) {
         setLevel(c.level);
         Frame frame(kW, kH);

@@ -298,5 +298,28 @@ TEST_F(CorrectionsTest, LevelZeroAndFacesWithoutLandmarksAreLeftAlone)
     EXPECT_EQ(face.pixels, before.pixels);
 }
 
+// Outline points near the int32 limits (a host's garbage): the sums and differences of the
+// eye corners and the brows' lift overflowed int32. Nothing outside the face's box changes.
+TEST_F(CorrectionsTest, PointsNearTheInt32LimitsChangeNothingOutsideTheFace)
+{
+    SyntheticFace face;
+    const SyntheticFace before = face;
+    for (int i : {39, 57}) {
+        face.points[2 * i] = 1462952338;
+        face.points[2 * i + 1] = -1268194752;
+    }
+    for (int i = 19; i <= 38; ++i) face.points[2 * i + 1] = INT32_MIN + i;
+    correct(face, 100, 100);
+    const FaceRect box = face.rect;
+    int changedOutside = 0;
+    for (int y = 0; y < kFrameH; ++y) {
+        for (int x = 0; x < kFrameW; ++x) {
+            const bool inside = x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+            changedOutside += !inside && face.luma(x, y) != before.luma(x, y);
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+}
+
 }  // namespace
 }  // namespace zelto::test

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,11 @@ constexpr int kMaxCalls = 64;
 const int32_t kEdgeSides[] = {0, -2, 1, 2, 3, 8190, 8192, 8193, 8194, 16384, 16386, INT_MAX, INT_MIN, 9000, -8192};
 const int32_t kEdgeValues[] = {0, 1, -1, 50, 80, 81, 95, 100, 101, 255, 256, INT_MAX, INT_MIN, 4, 5, -100};
 const int32_t kKeys[] = {0x101, 0x102, 0x103, 0x104, 0x201, 0x202, 0x203, 0x205, 0x206, 0x207, 0x208,
-                         0x209, 0x401, 0x801, 0x802, 0x803, 0x301, 0x303, 0xA01, 0x204, 3, 0x105};
+                         0x209, 0x401, 0x801, 0x802, 0x803, 0x301, 0x303, 0xA01, 0x204, 3, 0x105,
+                         0x1001, 0x1002, 0x1003, 0x1004, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005};
+// Colours (0xRRGGBB in the low bits): the extremes, a grey, and values with high bits set
+// (-16777216 is 0xFF000000, -1 0xFFFFFFFF).
+const int32_t kEdgeColours[] = {0, 0xFFFFFF, 0x808080, 0x1000000, 0x7F00FF00, -16777216, -1, INT_MIN, INT_MAX};
 
 template <size_t N>
 int32_t pick(const int32_t (&table)[N], uint32_t raw)
@@ -160,6 +165,19 @@ int32_t value(ByteReader &in)
     case 0: return static_cast<int32_t>(static_cast<uint32_t>(raw) % 101);
     case 1: return static_cast<int32_t>(static_cast<uint32_t>(raw) % 300) - 50;
     case 2: return raw;
+    default: return pick(kEdgeValues, static_cast<uint32_t>(raw));
+    }
+}
+
+// A colour value: 24 bits, any int32 (mostly with high bits set), an edge colour or a level.
+int32_t colour(ByteReader &in)
+{
+    const uint8_t mode = in.u8();
+    const int32_t raw = in.i32();
+    switch (mode % 4) {
+    case 0: return raw & 0xFFFFFF;
+    case 1: return raw;
+    case 2: return pick(kEdgeColours, static_cast<uint32_t>(raw));
     default: return pick(kEdgeValues, static_cast<uint32_t>(raw));
     }
 }
@@ -331,6 +349,8 @@ private:
             table = tableData(key, data.table);
         } else if (key == 0x801 || key == 0x802) {
             hostMask(data.mask);
+        } else if (key == 0x2001 || key == 0x2003) {
+            data.value = colour(in_);
         } else {
             data.value = value(in_);
         }
@@ -487,6 +507,23 @@ private:
             const int32_t size = 1 + static_cast<int32_t>(in_.u16() % std::max(largest, 1));
             return {left, top, plus(left, size - 1), plus(top, size - 1)};
         }
+        if (mode < 215) {
+            // Cut by a frame edge (k % 4: left, top, right, bottom) or, for k 4 to 7, by a
+            // corner (top left, top right, bottom right, bottom left): the face's centre on it.
+            const int32_t k = mode - 200;
+            const int32_t size = 1 + static_cast<int32_t>(in_.u16() % std::min(w, h));
+            const uint16_t along = in_.u16();
+            int32_t x = along % w, y = along % h;
+            if (k >= 4 && k < 8) {
+                x = (k == 5 || k == 6) ? w - 1 : 0;
+                y = k >= 6 ? h - 1 : 0;
+            } else if (k % 2 == 0) {
+                x = k % 4 == 0 ? 0 : w - 1;
+            } else {
+                y = k % 4 == 1 ? 0 : h - 1;
+            }
+            return {plus(x, -size / 2), plus(y, -size / 2), plus(x, size - 1 - size / 2), plus(y, size - 1 - size / 2)};
+        }
         if (mode < 230) {
             const int32_t far[] = {-100000, -1, 0, w, h, plus(w, w), 100000};
             return {pick(far, filler.next()), pick(far, filler.next()), pick(far, filler.next()), pick(far, filler.next())};
@@ -495,32 +532,43 @@ private:
                 static_cast<int32_t>(filler.next()), static_cast<int32_t>(filler.next())};
     }
 
-    // Outline points of one face: the mask template's landmarks fitted to its rectangle and
-    // moved a little, as a detector gives them; or anywhere in its rectangle, anywhere, or far
-    // outside. Points anywhere in the rectangle make triangles that overlap and each cover
-    // much of the face, so the warp costs many times a real face's: they are the rarer kind.
+    // Outline points of one face. Mostly the mask template's landmarks fitted to its
+    // rectangle and moved a little, as a detector gives them: upright, or turned about the
+    // rectangle's centre by any angle. Else anywhere in its rectangle, anywhere, far outside,
+    // or the template's points folded (the lower half over the upper, or the left half over
+    // the right), on one line, or all on one point. Points anywhere in the rectangle make
+    // triangles that overlap and each cover much of the face, so the mask warp costs many times
+    // a real face's: they are the rarer kind.
     void outlinePoints(std::vector<int32_t> &points, size_t pairs, const FaceRect &box, uint8_t mode, Filler &filler)
     {
         const int64_t width = std::max<int64_t>(int64_t{box.right} - box.left + 1, 1);
         const int64_t height = std::max<int64_t>(int64_t{box.bottom} - box.top + 1, 1);
+        const double cx = box.left + width / 2.0, cy = box.top + height / 2.0;
+        const double turn = mode >= 64 && mode < 128 ? (mode - 64) * (2 * M_PI / 64) : 0.0;
+        auto push = [&points](double x, double y) {
+            points.push_back(static_cast<int32_t>(std::clamp<double>(std::floor(x), INT_MIN, INT_MAX)));
+            points.push_back(static_cast<int32_t>(std::clamp<double>(std::floor(y), INT_MIN, INT_MAX)));
+        };
         for (size_t i = 0; i < pairs; ++i) {
+            const uint8_t *landmark = kTemplateLandmarks[i % kLandmarkCount];
+            const double x = static_cast<double>(box.left + landmark[0] * width / kTemplateWidth + jitter(filler, width));
+            const double y = static_cast<double>(box.top + landmark[1] * height / kTemplateHeight + jitter(filler, height));
             if (mode < 128) {
-                const uint8_t *landmark = kTemplateLandmarks[i % kLandmarkCount];
-                const int64_t x = box.left + landmark[0] * width / kTemplateWidth + jitter(filler, width);
-                const int64_t y = box.top + landmark[1] * height / kTemplateHeight + jitter(filler, height);
-                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(x, INT_MIN, INT_MAX)));
-                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(y, INT_MIN, INT_MAX)));
+                push(cx + (x - cx) * std::cos(turn) - (y - cy) * std::sin(turn),
+                     cy + (x - cx) * std::sin(turn) + (y - cy) * std::cos(turn));
             } else if (mode < 200) {
-                const int64_t x = box.left + static_cast<int64_t>(filler.next() % 1000) * width / 1000;
-                const int64_t y = box.top + static_cast<int64_t>(filler.next() % 1000) * height / 1000;
-                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(x, INT_MIN, INT_MAX)));
-                points.push_back(static_cast<int32_t>(std::clamp<int64_t>(y, INT_MIN, INT_MAX)));
+                push(box.left + static_cast<double>(filler.next() % 1000) * width / 1000,
+                     box.top + static_cast<double>(filler.next() % 1000) * height / 1000);
             } else if (mode < 230) {
-                points.push_back(static_cast<int32_t>(filler.next() % 200001) - 100000);
-                points.push_back(static_cast<int32_t>(filler.next() % 200001) - 100000);
+                push(static_cast<double>(filler.next() % 200001) - 100000, static_cast<double>(filler.next() % 200001) - 100000);
+            } else if (mode < 238) {
+                push(static_cast<int32_t>(filler.next()), static_cast<int32_t>(filler.next()));
+            } else if (mode < 244) {
+                push(mode & 1 ? cx + std::abs(x - cx) : x, mode & 1 ? y : cy - std::abs(y - cy));
+            } else if (mode < 250) {
+                push(x, mode & 1 ? cy : box.top + (x - box.left) * height / width);
             } else {
-                points.push_back(static_cast<int32_t>(filler.next()));
-                points.push_back(static_cast<int32_t>(filler.next()));
+                push(cx, cy);
             }
         }
     }

@@ -218,5 +218,17 @@ void fuzzBlendNetOutput(KernelCase &c);
 void fuzzMixTables(KernelCase &c);
 void fuzzFillSpan(KernelCase &c);
 void fuzzSampleGroups8(KernelCase &c);
+// kernels_face.cpp
+void fuzzWarpLumaRow(KernelCase &c);
+void fuzzWarpChromaRow(KernelCase &c);
+void fuzzTintRowPair(KernelCase &c);
+void fuzzShiftRowPair(KernelCase &c);
+void fuzzWhitenRowPair(KernelCase &c);
+// kernels_spots.cpp
+void fuzzHalvePlane(KernelCase &c);
+void fuzzMinHalvePlane(KernelCase &c);
+void fuzzSpotWeightRow(KernelCase &c);
+void fuzzFillTowardRow(KernelCase &c);
+void fuzzAddOffsetRow(KernelCase &c);
 
 }  // namespace zelto::fuzz

@@ -49,6 +49,16 @@ const Kernel kKernels[] = {
     {"mix_tables", zelto::fuzz::fuzzMixTables},
     {"fill_span", zelto::fuzz::fuzzFillSpan},
     {"sample_groups8", zelto::fuzz::fuzzSampleGroups8},
+    {"warp_luma_row", zelto::fuzz::fuzzWarpLumaRow},
+    {"warp_chroma_row", zelto::fuzz::fuzzWarpChromaRow},
+    {"tint_row_pair", zelto::fuzz::fuzzTintRowPair},
+    {"shift_row_pair", zelto::fuzz::fuzzShiftRowPair},
+    {"whiten_row_pair", zelto::fuzz::fuzzWhitenRowPair},
+    {"halve_plane", zelto::fuzz::fuzzHalvePlane},
+    {"min_halve_plane", zelto::fuzz::fuzzMinHalvePlane},
+    {"spot_weight_row", zelto::fuzz::fuzzSpotWeightRow},
+    {"fill_toward_row", zelto::fuzz::fuzzFillTowardRow},
+    {"add_offset_row", zelto::fuzz::fuzzAddOffsetRow},
 };
 
 }  // namespace

@@ -17,7 +17,9 @@ KERNELS = ['blend', 'lut3d', 'lut3d_grey', 'yuv_to_bgr', 'bgr_to_yuv', 'resize_g
            'rotate_quarter', 'rotate_half', 'rotate_yuv420', 'integral', 'box_mean', 'image_record',
            'add_back_row', 'add_back_upscaled', 'change_marks', 'area_mean', 'guided_detail_weight', 'edge_lookup',
            'soften_strength', 'blend_net_output', 'raw_detail_weight', 'add_back_detail_row', 'detail_weight',
-           'add_back_detail', 'mix_tables', 'fill_span', 'sample_groups8']
+           'add_back_detail', 'mix_tables', 'fill_span', 'sample_groups8', 'warp_luma_row', 'warp_chroma_row',
+           'tint_row_pair', 'shift_row_pair', 'whiten_row_pair', 'halve_plane', 'min_halve_plane', 'spot_weight_row',
+           'fill_toward_row', 'add_offset_row']
 
 
 def u8(v): return bytes([v & 0xFF])
@@ -201,6 +203,50 @@ def seeds():
     s['sample_groups8_far'] = K('sample_groups8') + side(10) + side(10) + pad(0) + rng(0, 40, groups) + u8(0xC0) + \
         rng(-(1 << 22), 1 << 22, -100000) + rng(-(1 << 22), 1 << 22, 300000) + rng(-limit, limit, 50000) + \
         rng(-limit, limit, -70000)
+
+    # Warp rows: copy sides, pad, row, pixels [first, end), field mode (below 128 up to 64
+    # pixels, below 192 up to 2, below 224 none, else up to 2^15), then the copy's fill.
+    def warp(name, w, h, p, y, first, end, mode, style=RANDOM):
+        return K(name) + side(w) + side(h) + pad(p) + rng(-4, h + 4, y) + rng(0, w, first) + rng(0, w, end) + \
+            u8(mode) + fills(style)
+    for name in ('warp_luma_row', 'warp_chroma_row'):
+        s[name + '_smooth'] = warp(name, 160, 40, 0, 20, 0, 160, 160)
+        s[name + '_unaligned'] = warp(name, 100, 30, 5, 7, 3, 93, 150, RAMP)
+        s[name + '_far'] = warp(name, 64, 64, 0, 60, 0, 64, 100)
+        s[name + '_clamped'] = warp(name, 48, 24, 2, 26, 5, 48, 230, EXTREMES)
+        s[name + '_zero_field'] = warp(name, 33, 9, 0, 8, 1, 33, 200)
+        s[name + '_one_pixel'] = warp(name, 1, 1, 0, 0, 0, 1, 100)
+
+    # Make-up blends: the parameters, the width in pairs, then the fills of the two luma rows,
+    # the chroma row and the two mask rows.
+    def pair_rows(pairs, *styles):
+        return rng(0, 2048, pairs) + fills(*styles)
+    s['tint_row_pair_full'] = K('tint_row_pair') + rng(0, 256, 256) + rng(-127, 127, -60) + u8(200) + u8(90) + \
+        pair_rows(40, RANDOM, RANDOM, RANDOM, HIGH, RANDOM)
+    s['tint_row_pair_tail'] = K('tint_row_pair') + rng(0, 256, 140) + rng(-127, 127, 127) + u8(0) + u8(255) + \
+        pair_rows(13, EXTREMES, HIGH, LOW, EXTREMES, RUNS)
+    s['shift_row_pair_full'] = K('shift_row_pair') + rng(0, 256, 256) + rng(-127, 127, -127) + \
+        rng(-127, 127, 127) + rng(-127, 127, -30) + pair_rows(64, EXTREMES, LOW, HIGH, HIGH, HIGH)
+    s['shift_row_pair_tail'] = K('shift_row_pair') + rng(0, 256, 77) + rng(-127, 127, 12) + rng(-127, 127, -5) + \
+        rng(-127, 127, 90) + pair_rows(9, RANDOM, RANDOM, RANDOM, RANDOM, RAMP)
+    s['whiten_row_pair_nv21'] = K('whiten_row_pair') + rng(0, 256, 256) + rng(0, 255, 100) + flag(True) + \
+        pair_rows(48, HIGH, RANDOM, RUNS, HIGH, RANDOM)
+    s['whiten_row_pair_nv12'] = K('whiten_row_pair') + rng(0, 256, 200) + rng(0, 255, 0) + flag(False) + \
+        pair_rows(27, RANDOM, HIGH, EXTREMES, RANDOM, HIGH)
+
+    # Face grid halvings: destination sides, source and destination pads, the source's fill.
+    for name in ('halve_plane', 'min_halve_plane'):
+        s[name + '_wide'] = K(name) + side(100) + side(30) + pad(0) + pad(0) + fills(RANDOM)
+        s[name + '_padded_tail'] = K(name) + side(37) + side(11) + pad(3) + pad(5) + fills(EXTREMES)
+        s[name + '_one_block'] = K(name) + side(1) + side(1) + pad(0) + pad(0) + fills(HIGH)
+    # Spot weights: count, threshold, the luma's fill, the background's rate of change (any
+    # value at 0x80 + k), the skin's fill.
+    s['spot_weight_row_spots'] = K('spot_weight_row') + side(200) + u8(2) + fills(RANDOM) + u8(0x81) + more(HIGH)
+    s['spot_weight_row_tail'] = K('spot_weight_row') + side(45) + u8(0xF0) + fills(LOW) + u8(0x80) + more(EXTREMES)
+    s['fill_toward_row_mixed'] = K('fill_toward_row') + side(300) + fills(RANDOM, RANDOM, RANDOM)
+    s['fill_toward_row_extremes'] = K('fill_toward_row') + side(61) + fills(EXTREMES, EXTREMES, RAMP)
+    s['add_offset_row_random'] = K('add_offset_row') + side(250) + fills(RANDOM, RANDOM)
+    s['add_offset_row_extremes'] = K('add_offset_row') + side(33) + fills(EXTREMES, EXTREMES)
     return s
 
 

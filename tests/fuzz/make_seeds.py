@@ -12,7 +12,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 KEYS = [0x101, 0x102, 0x103, 0x104, 0x201, 0x202, 0x203, 0x205, 0x206, 0x207, 0x208,
-        0x209, 0x401, 0x801, 0x802, 0x803, 0x301, 0x303, 0xA01, 0x204, 3, 0x105]
+        0x209, 0x401, 0x801, 0x802, 0x803, 0x301, 0x303, 0xA01, 0x204, 3, 0x105,
+        0x1001, 0x1002, 0x1003, 0x1004, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005]
+SHAPE_KEYS = [0x1001, 0x1002, 0x1003, 0x1004]
+MAKEUP_LEVELS = [0x2002, 0x2004, 0x2005]
 TABLE_LENGTHS = [0, 19652, 39304, 4913, 19651, 39303, 19653, 1, -1, -2**31, 78608, 58956]
 NV21, NV12 = 0, 130
 
@@ -56,6 +59,11 @@ def set_value(key, value):
     return u8(2) + u8(KEYS.index(key)) + u8(2) + u32(value)
 
 
+def set_colour(key, value):
+    """A colour key with the value as given (colour reader mode 1: any int32)."""
+    return u8(2) + u8(KEYS.index(key)) + u8(1) + u32(value)
+
+
 def set_table(key, length, seed=7):
     return u8(2) + u8(KEYS.index(key)) + u8(TABLE_LENGTHS.index(length)) + u32(seed)
 
@@ -97,21 +105,40 @@ CHROMA_EQUAL, CHROMA_BELOW, CHROMA_ABOVE = 0, 128, 200
 CONTIGUOUS = 8
 
 
+# Outline point modes: the template's points upright, turned by 360 k / 64 degrees (TURNED + k),
+# anywhere in the rectangle, far outside, any int32, folded (lower half over the upper, left
+# over the right), on a line (diagonal, horizontal), all on the rectangle's centre.
+UPRIGHT, TURNED, IN_RECT, FAR, ANY = 0, 64, 150, 200, 230
+FOLDED_UP, FOLDED_RIGHT, DIAGONAL, HORIZONTAL, ONE_POINT = 238, 239, 244, 245, 250
+
+
+def edge_rect(edge, size, along=0):
+    """A face rectangle centred on a frame edge (0 left, 1 top, 2 right, 3 bottom) at `along`,
+    or, for edge 4 to 7, on a corner (top left, top right, bottom right, bottom left)."""
+    assert 0 <= edge < 8
+    return u8(200 + edge) + u16(size - 1) + u16(along)
+
+
 def process(width, height, faces=1, outline_faces=None, poses=None, planes=0, frames=1, seed=5,
-            rects=None, turns=0, chroma=(CHROMA_EQUAL, 0), points=None):
-    """rects: (left, top, side) per face; by default faces along the diagonal."""
+            rects=None, turns=0, chroma=(CHROMA_EQUAL, 0), points=None, point_mode=UPRIGHT):
+    """rects: (left, top, side) per face, or the bytes of edge_rect(); by default faces along
+    the diagonal."""
     out = u8(3) + u32(seed) + u8(0) + u8(planes) + u8(chroma[0]) + u8(chroma[1])
     out += u8(faces - 1) + count_usual()          # faceNum = 1 + (byte % 3)
     out += count_usual() if outline_faces is None else count(outline_faces)
     out += count_usual() if points is None else count(points)  # 103 points per face by default
     out += count_usual()                          # as many confidences
     out += count_usual() if poses is None else count(poses)
-    out += u8(0) + u8(0)                          # no null arrays; the template's points in the rectangles
+    out += u8(0) + u8(point_mode)                 # no null arrays; the points of point_mode
     if rects is None:
         step = max(min(width, height) // 4, 1)
         rects = [(k * step, k * step, 2 * step) for k in range(faces)]
     assert len(rects) == faces
-    for left, top, size in rects:
+    for rect in rects:
+        if isinstance(rect, bytes):
+            out += rect
+            continue
+        left, top, size = rect
         assert left < width and top < height and 1 <= size <= min(width, height)
         out += u8(150) + u16(left) + u16(top) + u16(size - 1)  # mode 150: sides up to the frame's
     out += u8(turns)                              # >= 128: face k turned by 90 ((k + turns) % 4)
@@ -171,6 +198,26 @@ def network_frame(frames=1):
 
 def three_face_frame():
     return process(320, 256, faces=3, rects=[(10, 20, 90), (110, 60, 100), (220, 120, 96)])
+
+
+def shape_levels(level, chin=None):
+    return b''.join(set_value(k, chin if k == 0x1004 and chin is not None else level) for k in SHAPE_KEYS)
+
+
+def makeup_levels(level, lips=0xB4283C, blush=0xE8707A):
+    return (set_colour(0x2001, lips) + set_colour(0x2003, blush)
+            + b''.join(set_value(k, level) for k in MAKEUP_LEVELS))
+
+
+def corrections(spots, under_eye):
+    """Spot removal and under-eye lightening (the soften switch on, which they need)."""
+    return set_value(0x101, 1) + set_value(0x103, spots) + set_value(0x105, under_eye)
+
+
+EVERY_MODULE = (SOFTEN_AND_COLOUR + set_value(0x203, 60) + corrections(100, 100) + shape_levels(100)
+                + makeup_levels(100))
+# Three faces that overlap each other.
+OVERLAPPING = [(40, 30, 140), (110, 60, 130), (170, 90, 120)]
 
 
 SEEDS = {
@@ -239,6 +286,46 @@ SEEDS = {
     'network_float_device': create() + init(320, 256, model=3, config=float_device_config()) + SOFTEN_AND_COLOUR
     + network_frame(2) + destroy(),
     'destroy_without_uninit': create() + init(320, 256) + SOFTEN_AND_COLOUR + network_frame() + destroy_alone(),
+    # Spot removal and under-eye lightening at 100, out of range, on faces cut by the edges.
+    'corrections_all_100': create() + init(320, 256) + corrections(100, 100) + set_value(0x102, 0)
+    + process(320, 256, rects=[(100, 60, 128)], frames=2) + process(320, 256, faces=3, rects=OVERLAPPING)
+    + corrections(0, 100) + process(320, 256, rects=[(100, 60, 128)]) + destroy(),
+    'corrections_out_of_range': create() + init(256, 192, NV12) + corrections(2**31 - 1, -2**31)
+    + process(256, 192, rects=[(60, 40, 120)]) + corrections(-1, 101)
+    + process(256, 192, faces=3, rects=[edge_rect(0, 120, 90), edge_rect(5, 150), edge_rect(3, 100, 128)])
+    + process(256, 192, rects=[(60, 40, 120)], point_mode=TURNED + 16) + destroy(),
+    # Face shape and make-up: every level at 100, then out of range and back.
+    'shape_all_100': create() + init(320, 256) + shape_levels(100) + process(320, 256, rects=[(100, 60, 128)], frames=2)
+    + shape_levels(0) + process(320, 256, rects=[(100, 60, 128)]) + destroy(),
+    'shape_out_of_range': create() + init(256, 192, NV12) + shape_levels(101, chin=-101) + process(256, 192, rects=[(60, 40, 120)])
+    + shape_levels(-2**31, chin=2**31 - 1) + set_value(0x1002, 2**31 - 1) + process(256, 192, rects=[(60, 40, 120)])
+    + shape_levels(-5, chin=-100) + process(256, 192, rects=[(60, 40, 120)]) + destroy(),
+    'makeup_all_100': create() + init(320, 256) + makeup_levels(100) + process(320, 256, rects=[(100, 60, 128)], frames=2)
+    + makeup_levels(0) + process(320, 256, rects=[(100, 60, 128)]) + destroy(),
+    'makeup_colours_out_of_range': create() + init(256, 192, NV12) + makeup_levels(250, lips=0xFF123456, blush=-1)
+    + process(256, 192, rects=[(60, 40, 120)]) + makeup_levels(-1, lips=0x1000000, blush=2**31 - 1)
+    + set_value(0x2002, 101) + set_colour(0x2001, 0xFFFFFF) + set_colour(0x2003, 0) + process(256, 192, rects=[(60, 40, 120)])
+    + destroy(),
+    'every_module_on': create() + init(320, 256) + EVERY_MODULE + process(320, 256, faces=3, rects=OVERLAPPING, frames=2)
+    + process(320, 256, rects=[(100, 60, 128)], planes=2) + destroy(),
+    'three_overlapping_shaped': create() + init(320, 256, NV12) + shape_levels(100, chin=-100) + makeup_levels(80)
+    + process(320, 256, faces=3, rects=OVERLAPPING, frames=2) + destroy(),
+    # Faces turned by a quarter, a half and an eighth of a turn, and by a few degrees.
+    'shape_makeup_turned_faces': create() + init(320, 256) + shape_levels(100) + makeup_levels(100)
+    + b''.join(process(320, 256, faces=2, rects=[(20, 40, 128), (170, 60, 128)], point_mode=TURNED + k)
+               for k in (16, 32, 48, 8, 1, 63)) + destroy(),
+    # Faces cut by each frame edge and corner.
+    'shape_makeup_cut_faces': create() + init(320, 256) + EVERY_MODULE
+    + b''.join(process(320, 256, faces=3, rects=[edge_rect(e, 140, 100), edge_rect(e, 60, 200), edge_rect(4 + e, 200)])
+               for e in range(4)) + destroy(),
+    # Outlines that no face gives: folded, on a line, on one point, anywhere, far outside.
+    'shape_makeup_garbage_outlines': create() + init(320, 256, NV12) + EVERY_MODULE
+    + b''.join(process(320, 256, faces=3, rects=OVERLAPPING, point_mode=m)
+               for m in (FOLDED_UP, FOLDED_RIGHT, DIAGONAL, HORIZONTAL, ONE_POINT, IN_RECT, FAR, ANY)) + destroy(),
+    # 26 outline points and one more face than the make-up paints.
+    'shape_makeup_short_outline': create() + init(320, 256) + EVERY_MODULE
+    + process(320, 256, rects=[(100, 60, 128)], points=26) + process(320, 256, faces=3, outline_faces=5)
+    + destroy(),
     'temperature_sets': create() + set_temperatures(3, 17, 17) + set_temperatures(1, 4, 2, pad=0)
     + set_temperatures(2, 8, 8, pad=4, short=True) + init(64, 64) + process(64, 64) + destroy(),
 }
@@ -283,6 +370,9 @@ REGRESSIONS = {
     # as running without a worker, and the next Init waited forever for it.
     'init_without_worker_thread': create() + fail_allocation(2) + init(64, 64) + init(64, 64) + destroy(),
     # Two faces, an outline of one face with one pose value: the roll write-back read pPoses[3].
+    # Soften level INT32_MAX: the guided soften's strength, 5 a level above 80, overflowed.
+    'soften_level_int_max': create() + init(64, 48) + set_value(0x101, 1) + set_value(0x102, 2**31 - 1)
+    + process(64, 48) + destroy(),
     'pose_array_one_value': create() + init(16, 16) + process(16, 16, faces=2, outline_faces=1, poses=1)
     + destroy(),
 }

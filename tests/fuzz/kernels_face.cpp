@@ -9,15 +9,14 @@
 namespace zelto::fuzz {
 namespace {
 
-// The displacement of one node, in 1/256 pixel times the cell: mostly within 64 pixels,
-// else within 2 (the smooth field of a real face, where the Arm rows take their 16-pixel
-// windows), none, or up to 2^15 pixels (beyond any frame: every position is clamped).
-int32_t nodeValue(Filler &f, uint8_t mode, int32_t cell)
+// The displacement of one node, in 1/16 pixel: mostly within 64 pixels, else within 2 (the
+// smooth field of a real face, where the vector rows take plain loads), none, or up to the
+// largest shift a node holds (beyond small copies: positions are clamped).
+int16_t nodeValue(Filler &f, uint8_t mode)
 {
-    const int32_t pixels = mode < 128 ? 64 : mode < 192 ? 2 : mode < 224 ? 0 : 1 << 15;
-    const int64_t limit = int64_t{pixels} * 256 * cell;
+    const int32_t limit = mode < 128 ? 64 * 16 : mode < 192 ? 2 * 16 : mode < 224 ? 0 : kMaxNodeShift;
     if (limit == 0) return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(f.next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
+    return static_cast<int16_t>(static_cast<int32_t>(f.next() % static_cast<uint32_t>(2 * limit + 1)) - limit);
 }
 
 void fuzzWarpRow(KernelCase &c, bool chroma)
@@ -33,14 +32,14 @@ void fuzzWarpRow(KernelCase &c, bool chroma)
     const uint8_t mode = c.in().u8();
     c.describe("%s copy %dx%d (stride %d) row %d pixels [%d, %d) field mode %d", chroma ? "chroma" : "luma", w, h,
                stride, y, first, end, mode);
-    // The copy and the bytes after it that the header asks to be readable.
-    Exact<> copy(planeBytes(h, pixelBytes * w, stride) + static_cast<size_t>(pixelBytes));
+    // The copy, exactly: nothing past its last pixel may be read.
+    Exact<> copy(planeBytes(h, pixelBytes * w, stride));
     c.fill(copy);
     // Node columns up to the one right of the last pixel's cell.
     const size_t nodeCount = end > 0 ? 2 * (static_cast<size_t>(end - 1) / cell + 2) : 0;
-    Exact<int32_t> nodes(nodeCount);
+    Exact<int16_t> nodes(nodeCount);
     Filler &f = c.filler();
-    for (size_t i = 0; i < nodeCount; ++i) nodes.data()[i] = nodeValue(f, mode, cell);
+    for (size_t i = 0; i < nodeCount; ++i) nodes.data()[i] = nodeValue(f, mode);
     OutputPair<> out(c, static_cast<size_t>(pixelBytes) * static_cast<size_t>(end));
     const WarpSource src{copy.data(), stride, w, h};
     if (chroma) {

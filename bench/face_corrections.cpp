@@ -39,7 +39,7 @@ struct FaceFrame {
     {
         pool.start();
         mask.init(kW, kH, nullptr, &pool);
-        corrections.reserve(kW, kH);
+        corrections.init(kW, kH);
         std::mt19937 rng(5);
         const size_t luma = static_cast<size_t>(kW) * kH;
         original.resize(luma * 3 / 2);

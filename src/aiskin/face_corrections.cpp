@@ -53,11 +53,8 @@ FaceRect skinBox(const FacePoints &p, const FaceRect &region)
 
 }  // namespace
 
-void FaceCorrections::reserve(int32_t frameWidth, int32_t frameHeight)
+void FaceCorrections::init(int32_t frameWidth, int32_t frameHeight)
 {
-    mGrid.reserve(frameWidth, frameHeight);
-    mSpots.reserve(frameWidth, frameHeight);
-    mUnderEye.reserve(frameWidth, frameHeight);
     mFrameWidth = frameWidth;
     mFrameHeight = frameHeight;
 }
@@ -71,6 +68,12 @@ void FaceCorrections::process(Image *frame, const FaceRoi &roi, MaskSource *mask
     if ((despot == 0 && underEye == 0) || masks == nullptr || frame->width > mFrameWidth ||
         frame->height > mFrameHeight) {
         return;
+    }
+    if (!mReserved) {
+        mGrid.reserve(mFrameWidth, mFrameHeight);
+        mSpots.reserve(mFrameWidth, mFrameHeight);
+        mUnderEye.reserve(mFrameWidth, mFrameHeight);
+        mReserved = true;
     }
     for (int32_t i = 0; i < std::min(roi.faceNum, kMaxFaces); ++i) {
         const FaceRect &region = roi.rects[i];

@@ -15,8 +15,10 @@ namespace zelto {
 
 class FaceCorrections {
 public:
-    // Sizes every buffer for frames of these sides, so that no frame allocates.
-    void reserve(int32_t frameWidth, int32_t frameHeight);
+    // Frames of these sides are corrected. The buffers, sized for them, are made by the first
+    // frame with a level on (a host that never asks for the corrections does not hold their
+    // tens of megabytes); no later frame allocates.
+    void init(int32_t frameWidth, int32_t frameHeight);
     void release();
     // Corrects the faces of `roi` in `frame` in place; levels are clamped to 0..100 and a face
     // without landmarks or face mask is left as it is. Both levels 0: nothing is read or written.
@@ -27,6 +29,7 @@ private:
     SpotRemoval mSpots;
     UnderEye mUnderEye;
     int32_t mFrameWidth = 0, mFrameHeight = 0;
+    bool mReserved = false;
 };
 
 }  // namespace zelto

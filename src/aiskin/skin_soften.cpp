@@ -41,7 +41,7 @@ int SkinSoften::init(int32_t width, int32_t height, int32_t stride, int32_t form
 {
     const int result = mEngine.init(FrameSetup{width, height, stride, format, modelDir}, masks, dumper, pool);
     mCvSoften.setRefs(masks, dumper);
-    mCorrections.reserve(width, height);
+    mCorrections.init(width, height);
     mMasks = masks;
     mDumper = dumper;
     return result;

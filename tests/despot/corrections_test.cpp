@@ -24,7 +24,7 @@ protected:
         setLogLevel(0);
         pool_.start();
         masks_.init(kFrameW, kFrameH, nullptr, &pool_);
-        corrections_.reserve(kFrameW, kFrameH);
+        corrections_.init(kFrameW, kFrameH);
     }
     void TearDown() override
     {

@@ -230,5 +230,10 @@ void fuzzMinHalvePlane(KernelCase &c);
 void fuzzSpotWeightRow(KernelCase &c);
 void fuzzFillTowardRow(KernelCase &c);
 void fuzzAddOffsetRow(KernelCase &c);
+void fuzzCellSumsRow(KernelCase &c);
+void fuzzSlideSumsRow(KernelCase &c);
+void fuzzThreeRows(KernelCase &c);
+void fuzzChromaRow(KernelCase &c);
+void fuzzInterpolateNodes(KernelCase &c);
 
 }  // namespace zelto::fuzz

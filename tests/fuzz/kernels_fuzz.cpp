@@ -59,6 +59,11 @@ const Kernel kKernels[] = {
     {"spot_weight_row", zelto::fuzz::fuzzSpotWeightRow},
     {"fill_toward_row", zelto::fuzz::fuzzFillTowardRow},
     {"add_offset_row", zelto::fuzz::fuzzAddOffsetRow},
+    {"cell_sums_row", zelto::fuzz::fuzzCellSumsRow},
+    {"slide_sums_row", zelto::fuzz::fuzzSlideSumsRow},
+    {"three_rows", zelto::fuzz::fuzzThreeRows},
+    {"chroma_row", zelto::fuzz::fuzzChromaRow},
+    {"interpolate_nodes", zelto::fuzz::fuzzInterpolateNodes},
 };
 
 }  // namespace

@@ -19,7 +19,8 @@ KERNELS = ['blend', 'lut3d', 'lut3d_grey', 'yuv_to_bgr', 'bgr_to_yuv', 'resize_g
            'soften_strength', 'blend_net_output', 'raw_detail_weight', 'add_back_detail_row', 'detail_weight',
            'add_back_detail', 'mix_tables', 'fill_span', 'sample_groups8', 'warp_luma_row', 'warp_chroma_row',
            'tint_row_pair', 'shift_row_pair', 'whiten_row_pair', 'halve_plane', 'min_halve_plane', 'spot_weight_row',
-           'fill_toward_row', 'add_offset_row']
+           'fill_toward_row', 'add_offset_row', 'cell_sums_row', 'slide_sums_row', 'three_rows', 'chroma_row',
+           'interpolate_nodes']
 
 
 def u8(v): return bytes([v & 0xFF])
@@ -247,6 +248,21 @@ def seeds():
     s['fill_toward_row_extremes'] = K('fill_toward_row') + side(61) + fills(EXTREMES, EXTREMES, RAMP)
     s['add_offset_row_random'] = K('add_offset_row') + side(250) + fills(RANDOM, RANDOM)
     s['add_offset_row_extremes'] = K('add_offset_row') + side(33) + fills(EXTREMES, EXTREMES)
+
+    # Cell and window sums, three-row maxima and means, chroma rows: the count, a flag for the
+    # kernel's form, then the fills of the inputs and outputs.
+    s['cell_sums_row_products'] = K('cell_sums_row') + side(333) + flag(True) + fills(RANDOM, HIGH, RANDOM)
+    s['cell_sums_row_weights'] = K('cell_sums_row') + side(21) + flag(False) + fills(EXTREMES, EXTREMES, HIGH)
+    s['slide_sums_row'] = K('slide_sums_row') + side(130) + fills(RANDOM, HIGH, RANDOM, RANDOM)
+    s['three_rows_max'] = K('three_rows') + side(77) + flag(False) + fills(RANDOM, EXTREMES, RAMP, RANDOM)
+    s['three_rows_mean'] = K('three_rows') + side(300) + flag(True) + fills(HIGH, HIGH, HIGH, RANDOM)
+    s['chroma_row_split'] = K('chroma_row') + side(45) + flag(False) + fills(RANDOM, RANDOM, RANDOM, RANDOM)
+    s['chroma_row_halve'] = K('chroma_row') + side(100) + flag(True) + fills(EXTREMES, RANDOM, RANDOM, RANDOM)
+    # Node rows: the count, the cell (1: chroma), the row in it, the filler's seed, the output's fill.
+    s['interpolate_nodes_luma'] = K('interpolate_nodes') + side(90) + flag(False) + rng(0, 8, 3) + u32(0x1234567) + \
+        more(RANDOM)
+    s['interpolate_nodes_chroma'] = K('interpolate_nodes') + side(17) + flag(True) + rng(0, 4, 4) + u32(99) + \
+        more(RANDOM)
     return s
 
 

@@ -39,7 +39,7 @@ struct ShiftParams {
 // Whiter teeth: bright pixels of low saturation move toward neutral chroma and up in luma.
 // For each 2 x 2 block, with U and V its chroma bytes:
 //   d   = max(|V - 128|, |U - 128| >> 1)      red (gums, tongue, lips) counts twice as much
-//   sat = min(255, (32 - min(d, 32)) 21)      full up to d = 20, none from d = 32 on
+//   sat = min(255, (24 - min(d, 24)) 32)      full up to d = 16, none from d = 24 on
 // per pixel:
 //   br  = min(255, max(0, Y - lumaFloor) 16)
 //   w   = ((((m br + 128) >> 8) sat + 128) >> 8) g + 128) >> 8   g the gain 0..256

@@ -359,22 +359,20 @@ TEST_F(Element, StreamingThreadKeepsThePipelinesSchedulingUnlessAskedForRealtime
     EXPECT_TRUE(CPU_EQUAL(&realtime.processors, &wanted)) << CPU_COUNT(&realtime.processors) << " processors";
 }
 
-// The face-shape properties reach the library: with them the frames that show a face come
-// out otherwise than without them, and the element takes the chin's negative range.
+// The face-shape properties reach the library: with every other level neutral, most frames
+// (those that show a face) come out otherwise than the same frames beside the element, and the
+// element takes the chin's negative range. The two branches of one run carry the same frames.
 TEST_F(Element, FaceShapePropertiesReshapeTheFaces)
 {
-    const std::string common = "soften=0 detect-in-background=false";
-    const PipelineRun plain = runPipeline("NV21", common);
-    const PipelineRun shaped =
-        runPipeline("NV21", common + " face-slim=100 eye-enlarge=100 nose-slim=100 chin=-100");
-    ASSERT_EQ(plain.error, "");
+    const PipelineRun shaped = runPipeline(
+        "NV21", "soften=0 detect-in-background=false face-slim=100 eye-enlarge=100 nose-slim=100 chin=-100");
     ASSERT_EQ(shaped.error, "");
-    ASSERT_EQ(shaped.retouched.size(), plain.retouched.size());
+    ASSERT_EQ(shaped.retouched.size(), shaped.plain.size());
     int differ = 0;
-    for (size_t i = 0; i < plain.retouched.size(); ++i) {
-        differ += plain.retouched[i].luma != shaped.retouched[i].luma ? 1 : 0;
+    for (size_t i = 0; i < shaped.plain.size(); ++i) {
+        differ += shaped.plain[i].luma != shaped.retouched[i].luma ? 1 : 0;
     }
-    EXPECT_GT(differ, static_cast<int>(plain.retouched.size()) / 2);
+    EXPECT_GT(differ, static_cast<int>(shaped.plain.size()) / 2);
 }
 
 TEST_F(Element, MissingLandmarkModelStopsThePipelineWithAnError)

@@ -34,19 +34,27 @@ int32_t teethWeight(int32_t y, int32_t m, int32_t sat, const WhitenParams &p)
 
 uint8_t lifted(int32_t y, int32_t w) { return static_cast<uint8_t>(std::min(255, y + scaled(w, 14))); }
 
+// The luma of the 2 x 2 block at column x shifted by its masks' weights at the gain; the
+// block's chroma weight.
+int32_t shiftLumaBlock(uint8_t *y0, uint8_t *y1, const uint8_t *m0, const uint8_t *m1, int32_t x, int32_t gain,
+                       int32_t lumaShift)
+{
+    const int32_t w00 = scaled(m0[x], gain), w01 = scaled(m0[x + 1], gain);
+    const int32_t w10 = scaled(m1[x], gain), w11 = scaled(m1[x + 1], gain);
+    y0[x] = shifted(y0[x], w00, lumaShift);
+    y0[x + 1] = shifted(y0[x + 1], w01, lumaShift);
+    y1[x] = shifted(y1[x], w10, lumaShift);
+    y1[x + 1] = shifted(y1[x + 1], w11, lumaShift);
+    return pairWeight(w00, w01, w10, w11);
+}
+
 }  // namespace
 
 void tintRowPairRef(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, const uint8_t *m1, int32_t width,
                     const TintParams &p)
 {
     for (int32_t x = 0; x + 1 < width; x += 2) {
-        const int32_t w00 = scaled(m0[x], p.gain), w01 = scaled(m0[x + 1], p.gain);
-        const int32_t w10 = scaled(m1[x], p.gain), w11 = scaled(m1[x + 1], p.gain);
-        y0[x] = shifted(y0[x], w00, p.lumaShift);
-        y0[x + 1] = shifted(y0[x + 1], w01, p.lumaShift);
-        y1[x] = shifted(y1[x], w10, p.lumaShift);
-        y1[x + 1] = shifted(y1[x + 1], w11, p.lumaShift);
-        const int32_t wc = pairWeight(w00, w01, w10, w11);
+        const int32_t wc = shiftLumaBlock(y0, y1, m0, m1, x, p.gain, p.lumaShift);
         uv[x] = toward(uv[x], p.target0, wc);
         uv[x + 1] = toward(uv[x + 1], p.target1, wc);
     }
@@ -56,13 +64,7 @@ void shiftRowPairRef(uint8_t *y0, uint8_t *y1, uint8_t *uv, const uint8_t *m0, c
                      const ShiftParams &p)
 {
     for (int32_t x = 0; x + 1 < width; x += 2) {
-        const int32_t w00 = scaled(m0[x], p.gain), w01 = scaled(m0[x + 1], p.gain);
-        const int32_t w10 = scaled(m1[x], p.gain), w11 = scaled(m1[x + 1], p.gain);
-        y0[x] = shifted(y0[x], w00, p.lumaShift);
-        y0[x + 1] = shifted(y0[x + 1], w01, p.lumaShift);
-        y1[x] = shifted(y1[x], w10, p.lumaShift);
-        y1[x + 1] = shifted(y1[x + 1], w11, p.lumaShift);
-        const int32_t wc = pairWeight(w00, w01, w10, w11);
+        const int32_t wc = shiftLumaBlock(y0, y1, m0, m1, x, p.gain, p.lumaShift);
         uv[x] = shifted(uv[x], wc, p.shift0);
         uv[x + 1] = shifted(uv[x + 1], wc, p.shift1);
     }

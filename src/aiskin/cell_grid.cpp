@@ -31,12 +31,18 @@ struct CellStep {
 
 }  // namespace
 
-void CellGrid::reserve(int32_t gridWidth, int32_t gridHeight)
+size_t cellsWithin(const GridBounds &bounds)
 {
-    mLine.assign(static_cast<size_t>(gridWidth / 2 + 1) * static_cast<size_t>(gridHeight / 2 + 1), 0);
-    mBlend.assign(static_cast<size_t>(gridWidth) + 2, 0);
-    mColumns.assign(static_cast<size_t>(gridWidth) + 2, 0);
-    mZeros.assign(static_cast<size_t>(gridWidth) + 2, 0);
+    // ceil(w / 2) ceil(h / 2) <= (w h + w + h + 1) / 4 for cells of 2 x 2 or more.
+    return (bounds.area + static_cast<size_t>(bounds.width) + static_cast<size_t>(bounds.height) + 1) / 4 + 1;
+}
+
+void CellGrid::reserve(const GridBounds &bounds)
+{
+    mLine.assign(cellsWithin(bounds), 0);
+    mBlend.assign(static_cast<size_t>(bounds.width) + 2, 0);
+    mColumns.assign(static_cast<size_t>(bounds.width) + 2, 0);
+    mZeros.assign(static_cast<size_t>(bounds.width) + 2, 0);
     mWeights.assign(2 * kLargestCellSize, 0);
 }
 

@@ -2,6 +2,7 @@
 // bilinear spread of per-cell values back to any finer scale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,11 +12,20 @@ namespace zelto {
 // picture a row is spread to (16-pixel cells of a grid of 8 x 8 blocks).
 constexpr int32_t kLargestCellSize = 128;
 
+// The largest grid that a frame's faces are corrected on: sides up to `width` x `height`
+// and at most `area` pixels in all.
+struct GridBounds {
+    int32_t width = 0, height = 0;
+    size_t area = 0;
+};
+
+// How many cells of 2 x 2 pixels or more a grid within `bounds` can hold.
+size_t cellsWithin(const GridBounds &bounds);
+
 class CellGrid {
 public:
-    // Room for any cells over a grid of up to gridWidth x gridHeight pixels (box sums: cells of
-    // at least 2 x 2).
-    void reserve(int32_t gridWidth, int32_t gridHeight);
+    // Room for any cells over a grid within `bounds` (box sums: cells of at least 2 x 2).
+    void reserve(const GridBounds &bounds);
     // Cells of `cell` x `cell` pixels over a width x height grid.
     void configure(int32_t width, int32_t height, int32_t cell);
 

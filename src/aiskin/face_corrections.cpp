@@ -57,6 +57,7 @@ void FaceCorrections::init(int32_t frameWidth, int32_t frameHeight)
 {
     mFrameWidth = frameWidth;
     mFrameHeight = frameHeight;
+    mBounds = gridBoundsFor(frameWidth, frameHeight);
 }
 
 void FaceCorrections::release() { *this = FaceCorrections(); }
@@ -70,9 +71,9 @@ void FaceCorrections::process(Image *frame, const FaceRoi &roi, MaskSource *mask
         return;
     }
     if (!mReserved) {
-        mGrid.reserve(mFrameWidth, mFrameHeight);
-        mSpots.reserve(mFrameWidth, mFrameHeight);
-        mUnderEye.reserve(mFrameWidth, mFrameHeight);
+        mGrid.reserve(mFrameWidth, mFrameHeight, mBounds);
+        mSpots.reserve(mFrameWidth, mBounds);
+        mUnderEye.reserve(mFrameWidth, mFrameHeight, mBounds);
         mReserved = true;
     }
     for (int32_t i = 0; i < std::min(roi.faceNum, kMaxFaces); ++i) {
@@ -94,7 +95,8 @@ void FaceCorrections::process(Image *frame, const FaceRoi &roi, MaskSource *mask
         face.height = h;
         face.data[0] = frame->data[0] + static_cast<ptrdiff_t>(top) * frame->stride[0] + left;
         face.data[1] = frame->data[1] + static_cast<ptrdiff_t>(top / 2) * frame->stride[1] + left;
-        if (!mGrid.build(face, gridStepFor(shape.width), masks, i, left, top, shape)) {
+        const int32_t step = fittingStep(shape.width, w, h, mBounds);
+        if (step == 0 || !mGrid.build(face, step, masks, i, left, top, shape)) {
             continue;
         }
         if (despot > 0) mSpots.run(&face, mGrid, shape.width, despot);

@@ -17,7 +17,7 @@ class FaceCorrections {
 public:
     // Frames of these sides are corrected. The buffers, sized for them, are made by the first
     // frame with a level on (a host that never asks for the corrections does not hold their
-    // tens of megabytes); no later frame allocates.
+    // megabytes); no later frame allocates.
     void init(int32_t frameWidth, int32_t frameHeight);
     void release();
     // Corrects the faces of `roi` in `frame` in place; levels are clamped to 0..100 and a face
@@ -28,6 +28,7 @@ private:
     FaceGrid mGrid;
     SpotRemoval mSpots;
     UnderEye mUnderEye;
+    GridBounds mBounds;
     int32_t mFrameWidth = 0, mFrameHeight = 0;
     bool mReserved = false;
 };

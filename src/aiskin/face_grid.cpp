@@ -38,14 +38,32 @@ int32_t gridStepFor(float faceWidth)
     return 8;
 }
 
-void FaceGrid::reserve(int32_t frameWidth, int32_t frameHeight)
+GridBounds gridBoundsFor(int32_t frameWidth, int32_t frameHeight)
 {
-    const size_t plane = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
-    for (std::vector<uint8_t> *p : {&mLuma, &mDarkest, &mChroma0, &mChroma1, &mSkin}) {
-        p->assign(plane, 0);
+    GridBounds b;
+    b.width = std::max(0, frameWidth / 2);
+    b.height = std::max(0, frameHeight / 2);
+    b.area = std::min(kMaxGridArea, static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+    return b;
+}
+
+int32_t fittingStep(float faceWidth, int32_t w, int32_t h, const GridBounds &bounds)
+{
+    for (int32_t step = gridStepFor(faceWidth); step <= 8; step *= 2) {
+        if (static_cast<size_t>(w / step) * static_cast<size_t>(h / step) <= bounds.area) return step;
     }
-    // The first halving and, for steps of 8, the second one after it.
-    mHalf.assign(plane + plane / 4, 0);
+    return 0;
+}
+
+void FaceGrid::reserve(int32_t frameWidth, int32_t frameHeight, const GridBounds &bounds)
+{
+    for (std::vector<uint8_t> *p : {&mLuma, &mDarkest, &mChroma0, &mChroma1, &mSkin}) {
+        p->assign(bounds.area, 0);
+    }
+    // The first halving of a region as large as the frame and, for steps of 8, the second
+    // one after it.
+    const size_t half = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
+    mHalf.assign(half + half / 4, 0);
 }
 
 // Halvings of the luma (means, then minima): the first into the scratch, the last into the grid.
@@ -215,7 +233,8 @@ bool FaceGrid::build(const Image &face, int32_t step, MaskSource *masks, int32_t
     mStep = step;
     mWidth = face.width / step;
     mHeight = face.height / step;
-    if (mWidth < 1 || mHeight < 1 || masks == nullptr) {
+    if (mWidth < 1 || mHeight < 1 || masks == nullptr ||
+        static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) > mLuma.size()) {
         return false;
     }
     Image mask{};

@@ -1,11 +1,13 @@
 // One face region at a reduced scale for the local corrections: the luma and the two chroma
 // bytes as block means of step x step frame pixels, the luma's block minima, and a skin weight from the face mask with
-// the eyes, brows, lips and nostrils cut out. Its planes are sized once for the whole frame.
+// the eyes, brows, lips and nostrils cut out. Its planes are sized once for the largest grid
+// of the frame (gridBoundsFor).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "aiskin/cell_grid.h"
 #include "aiskin/face_layout.h"
 #include "core/mask_source.h"
 #include "zelto_glimra.h"
@@ -16,12 +18,23 @@ namespace zelto {
 // grid pixels at most.
 int32_t gridStepFor(float faceWidth);
 
+// Grids of a frame of these sides: half the frame's sides, and no more pixels than the grid
+// of a face 1,600 pixels wide at step 4 or of a whole 4000 x 3000 frame at step 8 takes, so
+// that the corrections' buffers do not grow with the frame.
+constexpr size_t kMaxGridArea = 512 * 512;
+GridBounds gridBoundsFor(int32_t frameWidth, int32_t frameHeight);
+
+// The step for a face of this width over a w x h region: gridStepFor's, coarser while its
+// grid would exceed bounds.area; 0 when not even step 8 fits (a region far larger than the
+// face, or a face past 4,000 pixels).
+int32_t fittingStep(float faceWidth, int32_t w, int32_t h, const GridBounds &bounds);
+
 class FaceGrid {
 public:
-    // Room for a grid of step 2 over a whole frame of these sides.
-    void reserve(int32_t frameWidth, int32_t frameHeight);
+    // Room for grids within `bounds` of a frame of these sides.
+    void reserve(int32_t frameWidth, int32_t frameHeight, const GridBounds &bounds);
     // Fills the grid from `face` (a W x H view of the frame at (left, top), both even) and the
-    // mask source's face mask. False when the mask cannot be had.
+    // mask source's face mask. False when the mask cannot be had or the grid would not fit.
     bool build(const Image &face, int32_t step, MaskSource *masks, int32_t faceIndex, int32_t left, int32_t top,
                const FaceLayout &shape);
 

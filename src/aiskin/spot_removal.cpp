@@ -59,15 +59,14 @@ void threeByThree(const uint8_t *in, uint8_t *scratch, uint8_t *out, int32_t w, 
 
 }  // namespace
 
-void SpotRemoval::reserve(int32_t frameWidth, int32_t frameHeight)
+void SpotRemoval::reserve(int32_t frameWidth, const GridBounds &bounds)
 {
-    const int32_t gw = frameWidth / 2, gh = frameHeight / 2;
-    mCells.reserve(gw, gh);
-    mPixels.reserve(gw, gh);
-    const size_t plane = static_cast<size_t>(gw) * gh;
+    mCells.reserve(bounds);
+    mPixels.reserve(bounds);
+    const size_t plane = bounds.area;
     for (std::vector<uint8_t> *p : {&mWeight, &mSpread, &mScratch}) p->assign(plane, 0);
     mPatch.assign(plane, 0);
-    const size_t cells = static_cast<size_t>(gw / 2 + 1) * (gh / 2 + 1);
+    const size_t cells = cellsWithin(bounds);
     for (int i = 0; i < kPlanes; ++i) {
         mSkinSums[i].assign(cells, 0);
         mFillSums[i].assign(cells, 0);
@@ -80,8 +79,8 @@ void SpotRemoval::reserve(int32_t frameWidth, int32_t frameHeight)
         mSkinMean[i].assign(cells, 0);
         mFill[i].assign(cells, 0);
     }
-    mSpanFrom.assign(static_cast<size_t>(gh), 0);
-    mSpanTo.assign(static_cast<size_t>(gh), 0);
+    mSpanFrom.assign(static_cast<size_t>(bounds.height), 0);
+    mSpanTo.assign(static_cast<size_t>(bounds.height), 0);
     mTarget.assign(static_cast<size_t>(frameWidth) * 2 + 16, 0);
     mAmount.assign(static_cast<size_t>(frameWidth) * 2 + 16, 0);
 }

@@ -15,8 +15,8 @@ namespace zelto {
 
 class SpotRemoval {
 public:
-    // Room for faces up to the frame's sides.
-    void reserve(int32_t frameWidth, int32_t frameHeight);
+    // Room for the faces of a frame this wide whose grids lie within `bounds`.
+    void reserve(int32_t frameWidth, const GridBounds &bounds);
     // Removes the spots of `face` (the W x H view of the frame that `grid` was built from);
     // level 1 to 100.
     void run(Image *face, const FaceGrid &grid, float faceWidth, int32_t level);

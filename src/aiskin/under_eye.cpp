@@ -95,10 +95,11 @@ struct UnderEye::Frame {
     bool inCheek(float a, float d) const { return std::fabs(a) < half && d >= outTo && d < cheekTo; }
 };
 
-void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight)
+void UnderEye::reserve(int32_t frameWidth, int32_t frameHeight, const GridBounds &bounds)
 {
-    const size_t plane = static_cast<size_t>(frameWidth / 2) * static_cast<size_t>(frameHeight / 2);
-    const size_t table = static_cast<size_t>(frameWidth / 2 + 1) * static_cast<size_t>(frameHeight / 2 + 1);
+    // A box's summed-area table has one row and column more than the box, which lies in the grid.
+    const size_t plane = bounds.area;
+    const size_t table = plane + static_cast<size_t>(bounds.width) + static_cast<size_t>(bounds.height) + 1;
     for (int i = 0; i < 4; ++i) mTable[i].assign(table, 0);
     for (int i = 0; i < 3; ++i) mOffset[i].assign(plane, 0);
     for (int i = 0; i < 4; ++i) mMean[i].assign(plane, 0);

@@ -21,8 +21,8 @@ struct Tap {
 
 class UnderEye {
 public:
-    // Room for faces up to the frame's sides.
-    void reserve(int32_t frameWidth, int32_t frameHeight);
+    // Room for the faces of a frame of these sides whose grids lie within `bounds`.
+    void reserve(int32_t frameWidth, int32_t frameHeight, const GridBounds &bounds);
     // Lightens under both eyes of `face` (the view of the frame that `grid` was built from);
     // level 1 to 100.
     void run(Image *face, const FaceGrid &grid, const FaceLayout &shape, int32_t level);

@@ -321,5 +321,31 @@ TEST_F(CorrectionsTest, PointsNearTheInt32LimitsChangeNothingOutsideTheFace)
     EXPECT_EQ(changedOutside, 0);
 }
 
+// The grids' buffers stop growing with the frame: a face keeps the step its width asks for
+// while its grid fits, a region far larger than its face is taken at a coarser step, and one
+// that fits at no step is left alone.
+TEST(GridBoundsTest, StepsFitTheBoundedGrid)
+{
+    const GridBounds hd = gridBoundsFor(1920, 1080), twelve = gridBoundsFor(4000, 3000);
+    EXPECT_EQ(hd.width, 960);
+    EXPECT_EQ(hd.height, 540);
+    EXPECT_EQ(hd.area, kMaxGridArea);
+    EXPECT_EQ(gridBoundsFor(64, 48).area, 32u * 24u);
+    struct Case {
+        GridBounds bounds;
+        float faceWidth;
+        int32_t w, h, step;
+    };
+    for (const Case &c : {Case{hd, 300, 320, 400, 2}, Case{hd, 390, 1900, 1000, 4}, Case{hd, 1500, 1800, 1080, 4},
+                          Case{twelve, 1599, 1600, 2200, 4}, Case{twelve, 3000, 4000, 3000, 8},
+                          Case{twelve, 100, 4000, 3000, 8}, Case{gridBoundsFor(8192, 8192), 390, 8000, 8000, 0}}) {
+        const int32_t step = fittingStep(c.faceWidth, c.w, c.h, c.bounds);
+        EXPECT_EQ(step, c.step) << c.faceWidth << " " << c.w << "x" << c.h;
+        if (step > 0) {
+            EXPECT_LE(size_t(c.w / step) * size_t(c.h / step), c.bounds.area);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zelto::test

@@ -142,7 +142,7 @@ TEST(CellGridTest, SumsAndSpreadsMatchDirectFormulas)
     std::mt19937 rng(17);
     for (const auto &[w, h, cell] : {std::tuple{37, 23, 2}, std::tuple{64, 40, 3}, std::tuple{20, 50, 5}}) {
         CellGrid grid;
-        grid.reserve(w, h);
+        grid.reserve(GridBounds{w, h, size_t(w) * h});
         grid.configure(w, h, cell);
         const auto value = randomBytes(rng, size_t(w) * h), weight = randomBytes(rng, size_t(w) * h);
         std::vector<uint32_t> sums(grid.count()), boxed(grid.count());

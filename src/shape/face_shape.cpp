@@ -97,6 +97,14 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     mPool = pool;
     mWidth = width;
     mHeight = height;
+    return 0;
+}
+
+// The buffers for frames of the init's size, made by the first frame with a level on: a host
+// that never reshapes does not hold a copy of a whole frame.
+bool FaceShape::reserve()
+{
+    const int32_t width = mWidth, height = mHeight;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     const size_t nodes = static_cast<size_t>(nodeCount(width)) * static_cast<size_t>(nodeCount(height));
     mRowNodeCapacity = 2 * nodeCount(width);
@@ -108,10 +116,10 @@ int FaceShape::init(int32_t width, int32_t height, WorkerPool *pool)
     mSpans.reset(new (std::nothrow) int32_t[static_cast<size_t>(nodeCount(height)) * mSpanStride]);
     if (!mCopy || !mNodes || !mRowNodes || !mSources || !mSpans) {
         GLM_LOGE("face shape: no buffers for %dx%d frames", width, height);
-        uninit();
-        return 5;
+        releaseBuffers();
+        return false;
     }
-    return 0;
+    return true;
 }
 
 int FaceShape::setParam(int32_t key, const ParamData *data)
@@ -138,12 +146,15 @@ int FaceShape::process(Image *frame, const FaceOutline *outline)
     if (!isEnabled()) {
         return 0;
     }
-    if (!mCopy) {
+    if (mWidth <= 0 || mHeight <= 0) {
         return 6;
     }
     if (frame == nullptr || frame->data[0] == nullptr || frame->data[1] == nullptr ||
         frame->width != mWidth || frame->height != mHeight || !outlineUsable(outline)) {
         return 3;
+    }
+    if (!mCopy && !reserve()) {
+        return 5;
     }
     const int32_t faces = std::min(outline->i32FacesNum, kMaxShapeFaces);
     for (int32_t f = 0; f < faces; ++f) {
@@ -161,13 +172,19 @@ int FaceShape::process(Image *frame, const FaceOutline *outline)
 
 int FaceShape::uninit()
 {
+    releaseBuffers();
+    mWidth = mHeight = 0;
+    return 0;
+}
+
+void FaceShape::releaseBuffers()
+{
     mCopy.reset();
     mNodes.reset();
     mRowNodes.reset();
     mRowNodeCapacity = 0;
     mSources.reset();
     mSpans.reset();
-    return 0;
 }
 
 // The union of the warps' discs, widened to whole node cells and cut to the frame: the field

@@ -21,14 +21,15 @@ public:
     FaceShape(const FaceShape &) = delete;
     FaceShape &operator=(const FaceShape &) = delete;
 
-    // Sizes the region copy and the field's nodes for frames of width x height; 5 when they
-    // cannot be allocated (the module then leaves every frame as it is).
+    // Takes frames of width x height. The region copy and the field's nodes are made by the
+    // first frame with a level on; no later frame allocates.
     int init(int32_t width, int32_t height, WorkerPool *pool);
     // Keys 0x1001 to 0x1004; a value outside its range acts as the nearest end (logged).
     int setParam(int32_t key, const ParamData *data);
     bool isEnabled() const { return mLevels.any(); }
     // Warps the faces of the outline in `frame` (NV21 or NV12 of the init's size). 0 done or
-    // nothing to do, 3 a missing argument or unusable outline, 6 not initialised.
+    // nothing to do, 3 a missing argument or unusable outline, 5 no memory for the buffers (the
+    // frame is left as it is), 6 not initialised.
     int process(Image *frame, const FaceOutline *outline);
     int uninit();
 
@@ -43,6 +44,8 @@ private:
         int32_t first = 0, end = 0;  // luma rows of the region; band 0 ends on a node row
     };
 
+    bool reserve();
+    void releaseBuffers();
     bool placeRegion(const FaceWarps &warps);
     void warpFace(Image *frame);
     template <class Phase>

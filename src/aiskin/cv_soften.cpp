@@ -88,7 +88,7 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
     mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
     const size_t integralCount = static_cast<size_t>(side + 1) * (side + 1);
     mIntegral = static_cast<int32_t *>(std::malloc((integralCount + static_cast<size_t>(frameWidth)) * sizeof(int32_t)));
-    mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint32_t *>(mIntegral + integralCount) : nullptr;
+    mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint16_t *>(mIntegral + integralCount) : nullptr;
     mScratchPixels = pixels;
     mScratchSide = side;
     mScratchColumns = frameWidth;

@@ -44,7 +44,7 @@ private:
     // sums of the footprint mean (one per frame column).
     uint8_t *mPlanes = nullptr;
     int32_t *mIntegral = nullptr;
-    uint32_t *mColumnSums = nullptr;
+    uint16_t *mColumnSums = nullptr;
     size_t mScratchPixels = 0;
     int32_t mScratchSide = 0;
     int32_t mScratchColumns = 0;

@@ -140,13 +140,13 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
         return 5;
     }
     GLM_LOGI("cvsoften in small size, width = %d, height = %d, stride = %d", width, height, stride);
-    resizeYuv420(ctx->src, input);
     if (!ensureScratch(width, height, ctx->src->width)) {
         return 5;
     }
     // The small luma, input and result alike, is the footprint mean: the detail that the
     // add-back takes out is then the frame minus its own local mean, with no noise or
-    // brightness of the two columns and rows that the resize reads.
+    // brightness of the two columns and rows that the resize reads. Only the chroma is resized.
+    resizeChroma420(ctx->src, input);
     areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, input->data[0], width, height,
              mColumnSums);
     const uint8_t *luma = input->data[0];

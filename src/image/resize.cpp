@@ -161,19 +161,11 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
     return 0;
 }
 
-// A band of the YUV resize: destination rows [firstRow, endRow), both even.
-int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+namespace {
+
+// Chroma rows [firstRow / 2, endRow / 2) of the resize; the arguments are checked.
+int chromaRows(const Image *src, Image *dst, int firstRow, int endRow)
 {
-    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
-        dst->data[0] == nullptr || dst->data[1] == nullptr) {
-        return 3;
-    }
-    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
-        return 3;
-    }
-    firstRow = std::max(firstRow, 0);
-    endRow = std::min(endRow, dst->height);
-    resizeGrey(src, dst, firstRow, endRow);
     const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
     if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
         return 0;
@@ -191,6 +183,35 @@ int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
             resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
         });
     return 0;
+}
+
+}  // namespace
+
+// A band of the YUV resize: destination rows [firstRow, endRow), both even.
+int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
+        dst->data[0] == nullptr || dst->data[1] == nullptr) {
+        return 3;
+    }
+    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
+        return 3;
+    }
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, dst->height);
+    resizeGrey(src, dst, firstRow, endRow);
+    return chromaRows(src, dst, firstRow, endRow);
+}
+
+int resizeChroma420(const Image *src, Image *dst)
+{
+    if (src == nullptr || dst == nullptr || src->data[1] == nullptr || dst->data[1] == nullptr) {
+        return 3;
+    }
+    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+        return 3;
+    }
+    return chromaRows(src, dst, 0, dst->height);
 }
 
 int resizeYuv420(const Image *src, Image *dst)
@@ -215,6 +236,8 @@ int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
 {
     return resizeYuv420RowsRef(src, dst, firstRow, endRow);
 }
+
+int resizeChroma420(const Image *src, Image *dst) { return resizeChroma420Ref(src, dst); }
 
 }  // namespace zelto
 

@@ -17,6 +17,8 @@ int resizeYuv420(const Image *src, Image *dst);
 // [firstRow / 2, endRow / 2), both bounds even; bands that tile the height give the bytes of
 // the whole resize.
 int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow);
+// The chroma plane of resizeYuv420 alone, for a caller that fills the luma another way.
+int resizeChroma420(const Image *src, Image *dst);
 
 // Quarter turn (angle 90 clockwise, -90 counter-clockwise) of both planes; other angles do nothing.
 void rotateYuv420(Image *dst, const Image *src, int angle);
@@ -29,6 +31,7 @@ void rotatePlaneHalf(Image *dst, const Image *src);
 int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow);
 int resizeYuv420Ref(const Image *src, Image *dst);
 int resizeYuv420RowsRef(const Image *src, Image *dst, int firstRow, int endRow);
+int resizeChroma420Ref(const Image *src, Image *dst);
 void rotateYuv420Ref(Image *dst, const Image *src, int angle);
 void rotatePlaneQuarterRef(Image *dst, const Image *src, int angle);
 void rotatePlaneHalfRef(Image *dst, const Image *src);

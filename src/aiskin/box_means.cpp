@@ -17,32 +17,47 @@ namespace zelto {
 namespace {
 
 // (t * m) >> shift with m = ceil(2^shift / n) and the largest shift whose m fits 16 bits
-// gives t / n (rounded down) for every t below 256 n when 2 <= n <= kMaxDivisor: 2^shift
-// exceeds 32767.5 n, and the error t (m n - 2^shift) / 2^shift stays below 1 as t (m n -
-// 2^shift) < 256 n^2 <= 2^shift.
-constexpr uint32_t kMaxDivisor = 127;
+// gives t / n (rounded down) for every t below 256 n when 2 <= n <= 81 (the largest window;
+// the 8-column steps never see n = 1): 2^shift exceeds 32767.5 n, and the error
+// t (m n - 2^shift) / 2^shift stays below 1 as t (m n - 2^shift) < 256 n^2 <= 2^shift.
 
+// Per lane: the multiplier, the right shift after the high half (negative) and n / 2.
 struct Divider {
-    uint16x4_t m;
-    int16x8_t shift;  // right shift after the high half, negative
+    uint16x8_t m;
+    int16x8_t shift;
+    uint16x8_t half;
 };
 
-Divider dividerOf(uint32_t n)
+void laneDivider(uint32_t n, uint16_t &m, int16_t &shift, uint16_t &half)
 {
-    int32_t shift = 16;
-    while (((1u << (shift + 1)) + n - 1) / n <= 65535u) {
-        ++shift;
+    int32_t s = 16;
+    while (((1u << (s + 1)) + n - 1) / n <= 65535u) {
+        ++s;
     }
-    const uint32_t m = ((1u << shift) + n - 1) / n;
-    return {vdup_n_u16(static_cast<uint16_t>(m)), vdupq_n_s16(static_cast<int16_t>(16 - shift))};
+    m = static_cast<uint16_t>(((1u << s) + n - 1) / n);
+    shift = static_cast<int16_t>(16 - s);
+    half = static_cast<uint16_t>(n / 2);
+}
+
+// Dividers of the 8 columns from x, whose windows hold `rows` rows.
+template <int R>
+Divider dividersAt(int32_t x, int32_t w, int32_t rows)
+{
+    uint16_t m[8], half[8];
+    int16_t shift[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t x0 = std::max(x + i - R, 0), x1 = std::min(x + i + R + 1, w);
+        laneDivider(static_cast<uint32_t>(rows * (x1 - x0)), m[i], shift[i], half[i]);
+    }
+    return {vld1q_u16(m), vld1q_s16(shift), vld1q_u16(half)};
 }
 
 // (sum + n / 2) / n of eight window sums.
-inline uint8x8_t roundedMeans(uint16x8_t sums, uint16x8_t half, const Divider &d)
+inline uint8x8_t roundedMeans(uint16x8_t sums, const Divider &d)
 {
-    const uint16x8_t t = vaddq_u16(sums, half);
-    const uint16x4_t lo = vshrn_n_u32(vmull_u16(vget_low_u16(t), d.m), 16);
-    const uint16x4_t hi = vshrn_n_u32(vmull_u16(vget_high_u16(t), d.m), 16);
+    const uint16x8_t t = vaddq_u16(sums, d.half);
+    const uint16x4_t lo = vshrn_n_u32(vmull_u16(vget_low_u16(t), vget_low_u16(d.m)), 16);
+    const uint16x4_t hi = vshrn_n_u32(vmull_u16(vget_high_u16(t), vget_high_u16(d.m)), 16);
     return vmovn_u16(vshlq_u16(vcombine_u16(lo, hi), d.shift));
 }
 
@@ -82,41 +97,65 @@ void moveWindow(uint16_t *sums, const uint8_t *add, const uint8_t *sub, int32_t 
     }
 }
 
-// One row of means from the column sums of its `rows` window rows; column x's sum is at
-// columns[R + x], with R zeros before column 0 and after column w - 1.
+// The dividers of a plane's rows whose windows hold `rows` rows, for rows at least 16 wide:
+// the first 8 columns, the columns whose windows lie inside the row, and the 16 last columns.
 template <int R>
-void meanRow(const uint16_t *columns, int32_t w, int32_t rows, uint8_t *out)
+struct RowDividers {
+    int32_t rows = -1;
+    Divider first, inner, beforeLast, last;
+
+    void update(int32_t w, int32_t windowRows)
+    {
+        if (windowRows != rows && w >= 16) {
+            first = dividersAt<R>(0, w, windowRows);
+            inner = dividersAt<R>(R, w, windowRows);
+            beforeLast = dividersAt<R>(w - 16, w, windowRows);
+            last = dividersAt<R>(w - 8, w, windowRows);
+        }
+        rows = windowRows;
+    }
+};
+
+// The sum of the 2 R + 1 column sums from columns + x, for the 8 columns from x.
+template <int R>
+inline uint16x8_t windowSums(const uint16_t *columns, int32_t x)
 {
-    auto single = [&](int32_t x) {
-        const int32_t x0 = std::max(x - R, 0), x1 = std::min(x + R + 1, w);
-        uint32_t sum = 0;
-        for (int32_t k = x - R; k <= x + R; ++k) {
-            sum += columns[R + k];
-        }
-        const uint32_t n = static_cast<uint32_t>(rows * (x1 - x0));
-        out[x] = static_cast<uint8_t>((sum + n / 2) / n);
-    };
-    const uint32_t n = static_cast<uint32_t>(rows * (2 * R + 1));
-    int32_t x = 0;
-    for (; x < std::min(R, w); ++x) {
-        single(x);
+    uint16x8_t sums = vld1q_u16(columns + x);
+    for (int k = 1; k <= 2 * R; ++k) {
+        sums = vaddq_u16(sums, vld1q_u16(columns + x + k));
     }
-    if (n >= 2 && n <= kMaxDivisor) {
-        const Divider d = dividerOf(n);
-        const uint16x8_t half = vdupq_n_u16(static_cast<uint16_t>(n / 2));
-        // Columns [R, w - R) have their whole window; the sums at columns + x + k are those of
-        // columns x - R + k.
-        for (; x + 8 <= w - R; x += 8) {
-            uint16x8_t sums = vld1q_u16(columns + x);
-            for (int k = 1; k <= 2 * R; ++k) {
-                sums = vaddq_u16(sums, vld1q_u16(columns + x + k));
+    return sums;
+}
+
+// One row of means from the column sums of its window rows; column x's sum is at
+// columns[R + x], with R zeros before column 0 and after column w - 1, so that the sums at
+// columns + x + k are those of columns x - R + k. Rows at least 16 wide go 8 columns per
+// step: the first 8, those whose windows lie inside the row, and the last 16 (the last two
+// steps may overlap); narrower rows column by column.
+template <int R>
+void meanRow(const uint16_t *columns, int32_t w, RowDividers<R> &d, uint8_t *out)
+{
+    if (w < 16) {
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t x0 = std::max(x - R, 0), x1 = std::min(x + R + 1, w);
+            uint32_t sum = 0;
+            for (int32_t k = x - R; k <= x + R; ++k) {
+                sum += columns[R + k];
             }
-            vst1_u8(out + x, roundedMeans(sums, half, d));
+            const uint32_t n = static_cast<uint32_t>(d.rows * (x1 - x0));
+            out[x] = static_cast<uint8_t>((sum + n / 2) / n);
         }
+        return;
     }
-    for (; x < w; ++x) {
-        single(x);
+    vst1_u8(out, roundedMeans(windowSums<R>(columns, 0), d.first));
+    int32_t x = 8;
+    for (; x + 8 <= w - R; x += 8) {
+        vst1_u8(out + x, roundedMeans(windowSums<R>(columns, x), d.inner));
     }
+    if (x < w - 8) {
+        vst1_u8(out + w - 16, roundedMeans(windowSums<R>(columns, w - 16), d.beforeLast));
+    }
+    vst1_u8(out + w - 8, roundedMeans(windowSums<R>(columns, w - 8), d.last));
 }
 
 template <int R>
@@ -125,6 +164,7 @@ void boxMeanWith(const uint8_t *src, int32_t w, int32_t h, uint8_t *dst, uint16_
     std::fill(scratch, scratch + boxScratchCount(w), uint16_t{0});
     uint16_t *columns = scratch + R;
     auto row = [&](int32_t y) { return src + static_cast<ptrdiff_t>(y) * w; };
+    RowDividers<R> dividers;
     for (int32_t y = 0; y <= std::min(R, h - 1); ++y) {
         moveWindow(columns, row(y), nullptr, w);
     }
@@ -132,8 +172,8 @@ void boxMeanWith(const uint8_t *src, int32_t w, int32_t h, uint8_t *dst, uint16_
         if (y > 0) {
             moveWindow(columns, y + R < h ? row(y + R) : nullptr, y - R - 1 >= 0 ? row(y - R - 1) : nullptr, w);
         }
-        const int32_t rows = std::min(y + R, h - 1) - std::max(y - R, 0) + 1;
-        meanRow<R>(scratch, w, rows, dst + static_cast<ptrdiff_t>(y) * w);
+        dividers.update(w, std::min(y + R, h - 1) - std::max(y - R, 0) + 1);
+        meanRow<R>(scratch, w, dividers, dst + static_cast<ptrdiff_t>(y) * w);
     }
 }
 

@@ -243,6 +243,31 @@ TEST(ResizeYuv420, VectorPathMatchesTheReference)
     }
 }
 
+// Column tables prepared once serve every band of resizes between the same widths, whatever
+// the heights, and are rebuilt when the widths change; tables of other widths are refused.
+TEST(ResizeColumns, BandsWithPreparedTablesGiveTheWholeResize)
+{
+    std::mt19937 rng(61);
+    ResizeColumns columns;
+    columns.reserve(512);
+    for (const SizeCase &c : kYuvSizes) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        auto src = randomPicture(c.sw, c.sh, c.sw + 6, kZEImageFormat_NV21, rng);
+        GuardedImage whole(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+        GuardedImage bands(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+        ASSERT_EQ(resizeYuv420Ref(&src->image, &whole.image), 0);
+        columns.prepare(c.sw, c.dw);
+        const int middle = c.dh / 2 + (c.dh / 2) % 2;
+        ASSERT_EQ(resizeYuv420RowsWith(columns, &src->image, &bands.image, 0, middle), 0);
+        ASSERT_EQ(resizeYuv420RowsWith(columns, &src->image, &bands.image, middle, c.dh), 0);
+        expectSamePlanes(bands, whole);
+        EXPECT_TRUE(bands.guardsIntact());
+        Image otherWidth = bands.image;
+        otherWidth.width = c.dw + 2;
+        EXPECT_EQ(resizeYuv420RowsWith(columns, &src->image, &otherWidth, 0, 2), 3);
+    }
+}
+
 // The chroma alone: the chroma bytes of the whole resize, the destination's luma untouched
 // and no luma plane needed on either side; odd sides and missing chroma planes refused.
 TEST(ResizeChroma420, GivesTheChromaOfTheWholeResizeAndLeavesTheLuma)

@@ -1,9 +1,8 @@
 // Box means on the vector unit. Each column's sum over the window's rows is kept in 16 bits
 // and moved down a row at a time (the entering row added, the leaving one taken away, 16
 // columns per step); a row's window sums then add 2 r + 1 neighbouring column sums, 8 columns
-// per step, over columns whose windows lie inside the row, and divide by a multiply and a
-// shift. Zeros on either side of the column sums make the clipped windows of the border
-// columns, which divide one by one.
+// per step, and divide lane by lane (on Arm by a multiply and a shift). Zeros on either side
+// of the column sums make the clipped windows of the border columns.
 #include "aiskin/box_means.h"
 
 #ifndef ZELTO_FORCE_SCALAR
@@ -11,32 +10,36 @@
 #include <algorithm>
 #include <cstddef>
 
+// The float-to-int conversions of the means only see values in 0..255, so the translation to
+// other vector units can skip its out-of-range and NaN handling.
+#define SIMDE_FAST_CONVERSION_RANGE
+#define SIMDE_FAST_NANS
 #include "image/neon.h"
 
 namespace zelto {
 namespace {
 
+#if defined(__aarch64__)
 // (t * m) >> shift with m = ceil(2^shift / n) and the largest shift whose m fits 16 bits
-// gives t / n (rounded down) for every t below 256 n when 2 <= n <= 81 (the largest window;
-// the 8-column steps never see n = 1): 2^shift exceeds 32767.5 n, and the error
-// t (m n - 2^shift) / 2^shift stays below 1 as t (m n - 2^shift) < 256 n^2 <= 2^shift.
-
-// Per lane: the multiplier, the right shift after the high half (negative) and n / 2.
+// gives t / n (rounded down) for every t below 256 n when 2 <= n <= 81 (the largest window):
+// 2^shift exceeds 32767.5 n, and the error t (m n - 2^shift) / 2^shift stays below 1 as
+// t (m n - 2^shift) < 256 n^2 <= 2^shift. Per lane: the multiplier, n / 2 and the shift
+// after the high half (negative).
 struct Divider {
     uint16x8_t m;
-    int16x8_t shift;
     uint16x8_t half;
+    int16x8_t shift;
 };
 
-void laneDivider(uint32_t n, uint16_t &m, int16_t &shift, uint16_t &half)
+void laneDivider(uint32_t n, uint16_t &m, uint16_t &half, int16_t &shift)
 {
     int32_t s = 16;
     while (((1u << (s + 1)) + n - 1) / n <= 65535u) {
         ++s;
     }
     m = static_cast<uint16_t>(((1u << s) + n - 1) / n);
-    shift = static_cast<int16_t>(16 - s);
     half = static_cast<uint16_t>(n / 2);
+    shift = static_cast<int16_t>(16 - s);
 }
 
 // Dividers of the 8 columns from x, whose windows hold `rows` rows.
@@ -47,9 +50,9 @@ Divider dividersAt(int32_t x, int32_t w, int32_t rows)
     int16_t shift[8];
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t x0 = std::max(x + i - R, 0), x1 = std::min(x + i + R + 1, w);
-        laneDivider(static_cast<uint32_t>(rows * (x1 - x0)), m[i], shift[i], half[i]);
+        laneDivider(static_cast<uint32_t>(rows * (x1 - x0)), m[i], half[i], shift[i]);
     }
-    return {vld1q_u16(m), vld1q_s16(shift), vld1q_u16(half)};
+    return {vld1q_u16(m), vld1q_u16(half), vld1q_s16(shift)};
 }
 
 // (sum + n / 2) / n of eight window sums.
@@ -60,6 +63,42 @@ inline uint8x8_t roundedMeans(uint16x8_t sums, const Divider &d)
     const uint16x4_t hi = vshrn_n_u32(vmull_u16(vget_high_u16(t), vget_high_u16(d.m)), 16);
     return vmovn_u16(vshlq_u16(vcombine_u16(lo, hi), d.shift));
 }
+#else
+// Other processors' baseline vector units (through the translation) have no 16-bit widening
+// multiply or lane-wise shift of their own but convert and multiply floats:
+// trunc((sum + n / 2 + 0.5) / n) with the reciprocal of n in single precision is the
+// rounded mean, the true quotient lying at least 0.5 / n from the integers on either side
+// while the float error of a quotient below 256 stays under 1e-4 (n <= 81). Per lane, in
+// two halves of 4: n / 2 + 0.5 and 1 / n.
+struct Divider {
+    float32x4_t offset[2];
+    float32x4_t reciprocal[2];
+};
+
+template <int R>
+Divider dividersAt(int32_t x, int32_t w, int32_t rows)
+{
+    float offset[8], reciprocal[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t x0 = std::max(x + i - R, 0), x1 = std::min(x + i + R + 1, w);
+        const int32_t n = rows * (x1 - x0);
+        offset[i] = static_cast<float>(n / 2) + 0.5f;
+        reciprocal[i] = 1.0f / static_cast<float>(n);
+    }
+    return {{vld1q_f32(offset), vld1q_f32(offset + 4)}, {vld1q_f32(reciprocal), vld1q_f32(reciprocal + 4)}};
+}
+
+inline uint8x8_t roundedMeans(uint16x8_t sums, const Divider &d)
+{
+    auto half = [&d](uint32x4_t s, int k) {
+        const float32x4_t q = vmulq_f32(vaddq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(s)), d.offset[k]),
+                                        d.reciprocal[k]);
+        return vreinterpretq_u16_s32(vcvtq_s32_f32(q));
+    };
+    const uint16x8_t means = vuzp1q_u16(half(vmovl_u16(vget_low_u16(sums)), 0), half(vmovl_u16(vget_high_u16(sums)), 1));
+    return vmovn_u16(means);
+}
+#endif
 
 // sums[x] += add[x] and / or -= sub[x] for w columns.
 template <bool Add, bool Sub>
@@ -102,7 +141,7 @@ void moveWindow(uint16_t *sums, const uint8_t *add, const uint8_t *sub, int32_t 
 template <int R>
 struct RowDividers {
     int32_t rows = -1;
-    Divider first, inner, beforeLast, last;
+    Divider first{}, inner{}, beforeLast{}, last{};
 
     void update(int32_t w, int32_t windowRows)
     {

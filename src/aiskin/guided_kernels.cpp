@@ -1,6 +1,6 @@
-// Guided soften kernels. The footprint mean: where every footprint is 8 columns wide, the
-// rows' bytes summed pairwise in registers, 64 columns per step, and the means taken 8 at a
-// time; otherwise each small row's column sums added 16 columns per step, then summed
+// Guided soften kernels. The footprint mean: on Arm, where every footprint is 8 columns wide,
+// the rows' bytes summed pairwise in registers, 64 columns per step, and the means taken 8 at
+// a time; otherwise each small row's column sums added 16 columns per step, then summed
 // footprint by footprint. The detail weight 16 bytes per step.
 #include "aiskin/guided_kernels.h"
 
@@ -18,6 +18,13 @@ namespace {
 // direct path the sum of 8 columns, stays below 2^16.
 constexpr int32_t kMaxColumnRows = 257;
 constexpr int32_t kMaxBlockRows = 32;
+// The pairwise additions are single instructions on Arm; other processors' baseline vector
+// units (through the translation) take the column sums, which widen and add plainly.
+#if defined(__aarch64__)
+constexpr bool kPairwiseSums = true;
+#else
+constexpr bool kPairwiseSums = false;
+#endif
 
 // columnSums[x] = the sum of column x over `rows` rows from src, 16 columns per step with the
 // rows added in registers.
@@ -112,7 +119,7 @@ void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH,
         const int32_t rows = y1 - y0;
         const uint8_t *first = src + static_cast<ptrdiff_t>(y0) * srcStride;
         uint8_t *row = out + static_cast<ptrdiff_t>(j) * w;
-        if (srcW == 8 * w && rows <= kMaxBlockRows) {
+        if (kPairwiseSums && srcW == 8 * w && rows <= kMaxBlockRows) {
             // The last small pixels, fewer than 8, are the same footprints of a narrower frame.
             const int32_t done = blockRow(first, srcStride, rows, w, row);
             if (done < w) {

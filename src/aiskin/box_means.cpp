@@ -1,25 +1,21 @@
-// Box means on the vector unit. Each column's sum over the window's rows is kept in 16 bits
-// and moved down a row at a time (the entering row added, the leaving one taken away, 16
+// Box means on the vector unit. On Arm each column's sum over the window's rows is kept in 16
+// bits and moved down a row at a time (the entering row added, the leaving one taken away, 16
 // columns per step); a row's window sums then add 2 r + 1 neighbouring column sums, 8 columns
-// per step, and divide lane by lane (on Arm by a multiply and a shift). Zeros on either side
-// of the column sums make the clipped windows of the border columns.
+// per step, and divide lane by lane by a multiply and a shift. Zeros on either side of the
+// column sums make the clipped windows of the border columns. Elsewhere the integral image
+// and its box mean.
 #include "aiskin/box_means.h"
 
-#ifndef ZELTO_FORCE_SCALAR
+#if defined(__aarch64__) && !defined(ZELTO_FORCE_SCALAR)
 
 #include <algorithm>
 #include <cstddef>
 
-// The float-to-int conversions of the means only see values in 0..255, so the translation to
-// other vector units can skip its out-of-range and NaN handling.
-#define SIMDE_FAST_CONVERSION_RANGE
-#define SIMDE_FAST_NANS
 #include "image/neon.h"
 
 namespace zelto {
 namespace {
 
-#if defined(__aarch64__)
 // (t * m) >> shift with m = ceil(2^shift / n) and the largest shift whose m fits 16 bits
 // gives t / n (rounded down) for every t below 256 n when 2 <= n <= 81 (the largest window):
 // 2^shift exceeds 32767.5 n, and the error t (m n - 2^shift) / 2^shift stays below 1 as
@@ -63,42 +59,6 @@ inline uint8x8_t roundedMeans(uint16x8_t sums, const Divider &d)
     const uint16x4_t hi = vshrn_n_u32(vmull_u16(vget_high_u16(t), vget_high_u16(d.m)), 16);
     return vmovn_u16(vshlq_u16(vcombine_u16(lo, hi), d.shift));
 }
-#else
-// Other processors' baseline vector units (through the translation) have no 16-bit widening
-// multiply or lane-wise shift of their own but convert and multiply floats:
-// trunc((sum + n / 2 + 0.5) / n) with the reciprocal of n in single precision is the
-// rounded mean, the true quotient lying at least 0.5 / n from the integers on either side
-// while the float error of a quotient below 256 stays under 1e-4 (n <= 81). Per lane, in
-// two halves of 4: n / 2 + 0.5 and 1 / n.
-struct Divider {
-    float32x4_t offset[2];
-    float32x4_t reciprocal[2];
-};
-
-template <int R>
-Divider dividersAt(int32_t x, int32_t w, int32_t rows)
-{
-    float offset[8], reciprocal[8];
-    for (int32_t i = 0; i < 8; ++i) {
-        const int32_t x0 = std::max(x + i - R, 0), x1 = std::min(x + i + R + 1, w);
-        const int32_t n = rows * (x1 - x0);
-        offset[i] = static_cast<float>(n / 2) + 0.5f;
-        reciprocal[i] = 1.0f / static_cast<float>(n);
-    }
-    return {{vld1q_f32(offset), vld1q_f32(offset + 4)}, {vld1q_f32(reciprocal), vld1q_f32(reciprocal + 4)}};
-}
-
-inline uint8x8_t roundedMeans(uint16x8_t sums, const Divider &d)
-{
-    auto half = [&d](uint32x4_t s, int k) {
-        const float32x4_t q = vmulq_f32(vaddq_f32(vcvtq_f32_s32(vreinterpretq_s32_u32(s)), d.offset[k]),
-                                        d.reciprocal[k]);
-        return vreinterpretq_u16_s32(vcvtq_s32_f32(q));
-    };
-    const uint16x8_t means = vuzp1q_u16(half(vmovl_u16(vget_low_u16(sums)), 0), half(vmovl_u16(vget_high_u16(sums)), 1));
-    return vmovn_u16(means);
-}
-#endif
 
 // sums[x] += add[x] and / or -= sub[x] for w columns.
 template <bool Add, bool Sub>
@@ -200,7 +160,7 @@ void meanRow(const uint16_t *columns, int32_t w, RowDividers<R> &d, uint8_t *out
 template <int R>
 void boxMeanWith(const uint8_t *src, int32_t w, int32_t h, uint8_t *dst, uint16_t *scratch)
 {
-    std::fill(scratch, scratch + boxScratchCount(w), uint16_t{0});
+    std::fill(scratch, scratch + w + 2 * kMaxBoxRadius + 16, uint16_t{0});
     uint16_t *columns = scratch + R;
     auto row = [&](int32_t y) { return src + static_cast<ptrdiff_t>(y) * w; };
     RowDividers<R> dividers;
@@ -218,11 +178,13 @@ void boxMeanWith(const uint8_t *src, int32_t w, int32_t h, uint8_t *dst, uint16_
 
 }  // namespace
 
-void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, uint16_t *scratch)
+void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t *scratch32)
 {
     if (w <= 0 || h <= 0) {
         return;
     }
+    // The scratch is only ever read here as the 16-bit sums written here.
+    uint16_t *scratch = reinterpret_cast<uint16_t *>(scratch32);
     switch (radius) {
     case 1: boxMeanWith<1>(src, w, h, dst, scratch); break;
     case 2: boxMeanWith<2>(src, w, h, dst, scratch); break;
@@ -232,15 +194,52 @@ void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t
     }
 }
 
+void boxMeansOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t radius2,
+                uint8_t *dst2, int32_t *scratch)
+{
+    boxMeanOf(src, w, h, radius, dst, scratch);
+    boxMeanOf(src, w, h, radius2, dst2, scratch);
+}
+
+}  // namespace zelto
+
+#elif !defined(ZELTO_FORCE_SCALAR)
+
+#include "image/integral.h"
+
+namespace zelto {
+
+void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t *scratch)
+{
+    buildIntegral(src, w, h, scratch, w + 1);
+    boxMean(dst, w, h, radius, scratch);
+}
+
+// One integral image serves both radii.
+void boxMeansOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t radius2,
+                uint8_t *dst2, int32_t *scratch)
+{
+    buildIntegral(src, w, h, scratch, w + 1);
+    boxMean(dst, w, h, radius, scratch);
+    boxMean(dst2, w, h, radius2, scratch);
+}
+
 }  // namespace zelto
 
 #else
 
 namespace zelto {
 
-void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, uint16_t *)
+void boxMeanOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t *)
 {
     boxMeanOfRef(src, w, h, radius, dst);
+}
+
+void boxMeansOf(const uint8_t *src, int32_t w, int32_t h, int32_t radius, uint8_t *dst, int32_t radius2,
+                uint8_t *dst2, int32_t *)
+{
+    boxMeanOfRef(src, w, h, radius, dst);
+    boxMeanOfRef(src, w, h, radius2, dst2);
 }
 
 }  // namespace zelto

@@ -86,10 +86,11 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
     freeAndClear(mPlanes);
     std::free(mSums);
     mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
-    // The box means' column sums of a row, then the footprint mean's of a frame row.
-    const size_t boxCount = static_cast<size_t>(boxScratchCount(side));
-    mSums = static_cast<uint16_t *>(std::malloc((boxCount + static_cast<size_t>(frameWidth)) * sizeof(uint16_t)));
-    mColumnSums = mSums != nullptr ? mSums + boxCount : nullptr;
+    // The box means' scratch, then the footprint mean's column sums of a frame row.
+    const size_t boxCount = static_cast<size_t>(boxScratchCount(side, side));
+    mSums = static_cast<int32_t *>(
+        std::malloc(boxCount * sizeof(int32_t) + static_cast<size_t>(frameWidth) * sizeof(uint16_t)));
+    mColumnSums = mSums != nullptr ? reinterpret_cast<uint16_t *>(mSums + boxCount) : nullptr;
     mScratchPixels = pixels;
     mScratchSide = side;
     mScratchColumns = frameWidth;
@@ -115,8 +116,7 @@ bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_
     uint8_t *m4 = mPlanes, *m1 = mPlanes + pixels, *d = mPlanes + 2 * pixels, *a0 = mPlanes + 3 * pixels;
     uint8_t curve[256];
     buildContrastCurve(curve);
-    boxMeanOf(luma, width, height, 1, m1, mSums);
-    boxMeanOf(luma, width, height, 4, m4, mSums);
+    boxMeansOf(luma, width, height, 1, m1, 4, m4, mSums);
     edgeLookup(m4, m1, curve, d, pixels);
     boxMeanOf(d, width, height, 2, highContrastOut, mSums);
     // No least strength: at edges (the hairline, the jaw, the eyes) the detail stays whole.

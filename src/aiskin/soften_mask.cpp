@@ -31,12 +31,11 @@ namespace {
 // Around the features the network's output still passes at 80 / 255 of the level's weight.
 constexpr uint8_t kFeatureFloor = 80;
 
-// The box means' column sums go in the integral buffer, whose (w + 1) x (h + 1) sums have
-// room for them but in planes a few pixels wide, which take `small`.
-uint16_t *columnScratch(int32_t *integral, int32_t w, int32_t h, uint16_t *small)
+// The box means' scratch is the integral buffer, (w + 1) x (h + 1) values, which holds it but
+// for planes a few pixels wide on Arm, which take `small`.
+int32_t *boxScratch(int32_t *integral, int32_t w, int32_t h, int32_t *small)
 {
-    const int64_t room = 2 * static_cast<int64_t>(w + 1) * (h + 1);
-    return room >= boxScratchCount(w) ? reinterpret_cast<uint16_t *>(integral) : small;
+    return static_cast<int64_t>(w + 1) * (h + 1) >= boxScratchCount(w, h) ? integral : small;
 }
 
 constexpr int32_t kNarrowPlane = 8;
@@ -49,13 +48,12 @@ uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenL
     for (int i = 0; i < kSoftenPlanes; ++i) {
         p[i] = planes + i * w * h;
     }
-    uint16_t small[boxScratchCount(kNarrowPlane)];
-    uint16_t *sums = columnScratch(integral, w, h, small);
+    int32_t small[boxScratchCount(kNarrowPlane, kNarrowPlane)];
+    int32_t *sums = boxScratch(integral, w, h, small);
     uint8_t table[256];
     buildEdgeTable(table);
     // The difference of the 9 x 9 and 3 x 3 means marks spots and edges.
-    boxMeanOf(luma, w, h, 1, p[1], sums);
-    boxMeanOf(luma, w, h, 4, p[0], sums);
+    boxMeansOf(luma, w, h, 1, p[1], 4, p[0], sums);
     edgeLookup(p[0], p[1], table, p[2], w * h);
     boxMeanOf(p[2], w, h, 3, p[3], sums);
     softenStrength(p[3], p[2], levelScale(softenLevel), kFeatureFloor, p[4], w * h);

@@ -35,12 +35,20 @@ TEST(BoxMeanOf, MatchesTheReferenceAndTheIntegralMean)
         const auto src = randomBytes(static_cast<size_t>(s.w) * s.h, rng);
         for (int radius = 0; radius <= kMaxBoxRadius; ++radius) {
             std::vector<uint8_t> fast(src.size()), ref(src.size());
-            std::vector<uint16_t> scratch(boxScratchCount(s.w), 0xABCD);  // left over from other rows
+            std::vector<int32_t> scratch(boxScratchCount(s.w, s.h), 0x5BCDABCD);  // left over from another use
             boxMeanOf(src.data(), s.w, s.h, radius, fast.data(), scratch.data());
             boxMeanOfRef(src.data(), s.w, s.h, radius, ref.data());
             EXPECT_EQ(fast, ref) << s.w << " x " << s.h << " radius " << radius;
             EXPECT_EQ(ref, viaIntegral(src, s.w, s.h, radius)) << s.w << " x " << s.h << " radius " << radius;
         }
+        // Two radii at once, as each alone.
+        std::vector<uint8_t> first(src.size()), second(src.size()), ref1(src.size()), ref4(src.size());
+        std::vector<int32_t> scratch(boxScratchCount(s.w, s.h));
+        boxMeansOf(src.data(), s.w, s.h, 1, first.data(), 4, second.data(), scratch.data());
+        boxMeanOfRef(src.data(), s.w, s.h, 1, ref1.data());
+        boxMeanOfRef(src.data(), s.w, s.h, 4, ref4.data());
+        EXPECT_EQ(first, ref1) << s.w << " x " << s.h;
+        EXPECT_EQ(second, ref4) << s.w << " x " << s.h;
     }
 }
 
@@ -49,7 +57,7 @@ TEST(BoxMeanOf, LargestSumsAndRounding)
     // All 255: every window of 81 pixels sums to 20655, the most the 16-bit sums hold here.
     const int w = 40, h = 20;
     std::vector<uint8_t> white(w * h, 255), out(w * h);
-    std::vector<uint16_t> scratch(boxScratchCount(w));
+    std::vector<int32_t> scratch(boxScratchCount(w, h));
     boxMeanOf(white.data(), w, h, 4, out.data(), scratch.data());
     EXPECT_EQ(out, white);
     // Columns alternating 0 and 255 under a radius-1 window: a black column's window holds 6

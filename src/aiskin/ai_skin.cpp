@@ -147,6 +147,10 @@ void AISkin::warmResizeScratch()
     std::memset(mSmlImgYuv[0]->data[0], 0, 256 * 256 * 3 / 2);
     // The scratch grows with the destination's width alone, so two rows of the widest
     // resize reserve what the whole one would.
+    for (ResizeColumns &columns : mFirstColumns) {
+        columns.reserve(mMidImgYuv->width);
+    }
+    mSecondColumns.reserve(mSmlImgYuv[0]->width);
     Image source = *mSmlImgYuv[0], widestRows = *mMidImgYuv;
     source.height = widestRows.height = 2;
     auto widest = [&source, &widestRows] { resizeYuv420(&source, &widestRows); };

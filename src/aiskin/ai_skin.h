@@ -7,8 +7,10 @@
 #include "aiskin/face_finish.h"
 #include "aiskin/hnx_adapter.h"
 #include "aiskin/shared_bands.h"
+#include "core/face_roi.h"
 #include "core/mask_source.h"
 #include "core/picture_dump.h"
+#include "image/resize.h"
 #include "zelto_glimra.h"
 
 namespace zelto {
@@ -67,7 +69,8 @@ private:
     void blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket);
     void finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel);
     void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
-    void resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst);
+    void resizeBands(SharedBands &bands, uint32_t ticket, const ResizeColumns &columns, const Image *src,
+                     Image *dst);
 
     bool mIsInited = false;
     int32_t mDevice[2] = {};
@@ -95,6 +98,10 @@ private:
     // mask and the two halves of the soften mask; the halves of the blend and the conversion
     // back to YUV; the finish.
     SharedBands mDownBands[2];
+    // The downscale's column tables, built when a face's width changes: the first step's per
+    // face (faces keep their index from frame to frame), the second step's (512 -> crop).
+    ResizeColumns mFirstColumns[kMaxFaces];
+    ResizeColumns mSecondColumns;
     SharedBands mMaskBands;
     SharedBands mBlendBands;
     SharedBands mFinishBands;

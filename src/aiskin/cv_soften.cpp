@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "aiskin/box_means.h"
 #include "aiskin/guided_kernels.h"
 #include "aiskin/soften_kernels.h"
 #include "aiskin/soften_mask.h"
 #include "core/log.h"
 #include "image/image.h"
-#include "image/integral.h"
 #include "image/resize.h"
 
 namespace zelto {
@@ -43,8 +43,8 @@ void CvSoften::release()
     freeAndClear(mHighConstrast);
     mBufferBytes = 0;
     freeAndClear(mPlanes);
-    std::free(mIntegral);
-    mIntegral = nullptr;
+    std::free(mSums);
+    mSums = nullptr;
     mColumnSums = nullptr;
     mScratchPixels = 0;
     mScratchSide = 0;
@@ -79,16 +79,18 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
 {
     const size_t pixels = static_cast<size_t>(width) * height;
     const int32_t side = std::max(width, height);
-    if (mPlanes != nullptr && mIntegral != nullptr && pixels <= mScratchPixels && side <= mScratchSide &&
+    if (mPlanes != nullptr && mSums != nullptr && pixels <= mScratchPixels && side <= mScratchSide &&
         frameWidth <= mScratchColumns) {
         return true;
     }
     freeAndClear(mPlanes);
-    std::free(mIntegral);
+    std::free(mSums);
     mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
-    const size_t integralCount = static_cast<size_t>(side + 1) * (side + 1);
-    mIntegral = static_cast<int32_t *>(std::malloc((integralCount + static_cast<size_t>(frameWidth)) * sizeof(int32_t)));
-    mColumnSums = mIntegral != nullptr ? reinterpret_cast<uint32_t *>(mIntegral + integralCount) : nullptr;
+    // The box means' scratch, then the footprint mean's column sums of a frame row.
+    const size_t boxCount = static_cast<size_t>(boxScratchCount(side, side));
+    mSums = static_cast<int32_t *>(
+        std::malloc(boxCount * sizeof(int32_t) + static_cast<size_t>(frameWidth) * sizeof(uint16_t)));
+    mColumnSums = mSums != nullptr ? reinterpret_cast<uint16_t *>(mSums + boxCount) : nullptr;
     mScratchPixels = pixels;
     mScratchSide = side;
     mScratchColumns = frameWidth;
@@ -96,8 +98,8 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
         GLM_LOGE("Invalid param, checkalphaBuf != nullptrfailed");
         return false;
     }
-    if (mIntegral == nullptr) {
-        GLM_LOGE("Invalid param, checkintegralBuf != nullptrfailed");
+    if (mSums == nullptr) {
+        GLM_LOGE("Invalid param, checksumsBuf != nullptrfailed");
         return false;
     }
     return true;
@@ -114,16 +116,12 @@ bool CvSoften::computeSoftenAlpha(const uint8_t *luma, uint8_t *alphaOut, uint8_
     uint8_t *m4 = mPlanes, *m1 = mPlanes + pixels, *d = mPlanes + 2 * pixels, *a0 = mPlanes + 3 * pixels;
     uint8_t curve[256];
     buildContrastCurve(curve);
-    buildIntegral(luma, width, height, mIntegral, width + 1);
-    boxMean(m1, width, height, 1, mIntegral);
-    boxMean(m4, width, height, 4, mIntegral);
+    boxMeansOf(luma, width, height, 1, m1, 4, m4, mSums);
     edgeLookup(m4, m1, curve, d, pixels);
-    buildIntegral(d, width, height, mIntegral, width + 1);
-    boxMean(highContrastOut, width, height, 2, mIntegral);
+    boxMeanOf(d, width, height, 2, highContrastOut, mSums);
     // No least strength: at edges (the hairline, the jaw, the eyes) the detail stays whole.
     softenStrength(highContrastOut, d, levelScale(level), 0, a0, pixels);
-    buildIntegral(a0, width, height, mIntegral, width + 1);
-    boxMean(alphaOut, width, height, 4, mIntegral);
+    boxMeanOf(a0, width, height, 4, alphaOut, mSums);
     return true;
 }
 
@@ -140,13 +138,13 @@ int CvSoften::guidedSoften(FrameContext *ctx, int32_t level)
         return 5;
     }
     GLM_LOGI("cvsoften in small size, width = %d, height = %d, stride = %d", width, height, stride);
-    resizeYuv420(ctx->src, input);
     if (!ensureScratch(width, height, ctx->src->width)) {
         return 5;
     }
     // The small luma, input and result alike, is the footprint mean: the detail that the
     // add-back takes out is then the frame minus its own local mean, with no noise or
-    // brightness of the two columns and rows that the resize reads.
+    // brightness of the two columns and rows that the resize reads. Only the chroma is resized.
+    resizeChroma420(ctx->src, input);
     areaMean(ctx->src->data[0], ctx->src->stride[0], ctx->src->width, ctx->src->height, input->data[0], width, height,
              mColumnSums);
     const uint8_t *luma = input->data[0];

@@ -40,11 +40,11 @@ private:
     uint8_t *mHighConstrast = nullptr;
     size_t mBufferBytes = 0;
     // Scratch of the analysis and the footprint mean, kept with the buffers so that a frame allocates
-    // nothing after the first: four planes (M4, M1, D, A0), the integral image, and the column
-    // sums of the footprint mean (one per frame column).
+    // nothing after the first: four planes (M4, M1, D, A0), and in one block the box means'
+    // scratch and the column sums of the footprint mean (one per frame column).
     uint8_t *mPlanes = nullptr;
-    int32_t *mIntegral = nullptr;
-    uint32_t *mColumnSums = nullptr;
+    int32_t *mSums = nullptr;
+    uint16_t *mColumnSums = nullptr;
     size_t mScratchPixels = 0;
     int32_t mScratchSide = 0;
     int32_t mScratchColumns = 0;

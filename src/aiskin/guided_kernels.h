@@ -10,9 +10,10 @@ namespace zelto {
 // [x0, x1) and rows [y0, y1) with x0 = min(i srcW / w, srcW - 1), x1 = max(x0 + 1,
 // (i + 1) srcW / w) (integer division) and the rows alike; out = (sum + count / 2) / count.
 // Unlike the 1/8-scale resize, which reads two of every eight columns and rows, every pixel
-// counts, so the mean keeps the brightness of textured skin. columnSums holds srcW values.
+// counts, so the mean keeps the brightness of textured skin. columnSums holds srcW values
+// (scratch).
 void areaMean(const uint8_t *src, int32_t srcStride, int32_t srcW, int32_t srcH, uint8_t *out, int32_t w,
-              int32_t h, uint32_t *columnSums);
+              int32_t h, uint16_t *columnSums);
 
 // The weight of the full-size detail under skin x strength:
 //   detailWeight = 255 - skin * alpha / 255 (the quotient rounded down)

@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t kMinFaceSide = 64;
 constexpr int32_t kOneStepLimit = 519;  // larger faces go through 512 x 512 first
 constexpr int32_t kFinishBandRows = 32;  // even
-// Bands of the downscale's steps: few, since each band builds its own column tables.
+// Bands of the downscale's steps.
 constexpr int32_t kDownscaleBands = 4;
 constexpr int32_t kSecondStepBands = 2;
 
@@ -96,10 +96,11 @@ void AISkin::setUpImages(Image *frame, const Face &face, int32_t n)
     }
 }
 
-void AISkin::resizeBands(SharedBands &bands, uint32_t ticket, const Image *src, Image *dst)
+void AISkin::resizeBands(SharedBands &bands, uint32_t ticket, const ResizeColumns &columns, const Image *src,
+                         Image *dst)
 {
     for (int32_t b = bands.claim(ticket); b >= 0; b = bands.claim(ticket)) {
-        resizeYuv420Rows(src, dst, bandEdge(b, bands.count(), dst->height),
+        resizeYuv420RowsWith(columns, src, dst, bandEdge(b, bands.count(), dst->height),
                          bandEdge(b + 1, bands.count(), dst->height));
         bands.finished();
     }
@@ -110,20 +111,26 @@ void AISkin::downscaleFace(const Face &face)
 {
     const bool twoSteps = face.rawW > kOneStepLimit || face.rawH > kOneStepLimit;
     Image *first = twoSteps ? mMidImgYuv : mSmlImgYuv[0];
+    // The tables are ready before the worker sees the task.
+    const ResizeColumns &firstColumns = mFirstColumns[face.index];
+    mFirstColumns[face.index].prepare(mFaceRoiImg.width, first->width);
+    if (twoSteps) {
+        mSecondColumns.prepare(mMidImgYuv->width, mSmlImgYuv[0]->width);
+    }
     const uint32_t ticket = mDownBands[0].begin(kDownscaleBands);
     const uint32_t second = mDownBands[1].nextTicket();
-    mPool->submit([this, first, ticket, second, twoSteps] {
-        resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+    mPool->submit([this, &firstColumns, first, ticket, second, twoSteps] {
+        resizeBands(mDownBands[0], ticket, firstColumns, &mFaceRoiImg, first);
         if (twoSteps) {
             mDownBands[1].waitBegun(second);
-            resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+            resizeBands(mDownBands[1], second, mSecondColumns, mMidImgYuv, mSmlImgYuv[0]);
         }
     });
-    resizeBands(mDownBands[0], ticket, &mFaceRoiImg, first);
+    resizeBands(mDownBands[0], ticket, firstColumns, &mFaceRoiImg, first);
     mDownBands[0].waitAll();
     if (twoSteps) {
         mDownBands[1].begin(kSecondStepBands);
-        resizeBands(mDownBands[1], second, mMidImgYuv, mSmlImgYuv[0]);
+        resizeBands(mDownBands[1], second, mSecondColumns, mMidImgYuv, mSmlImgYuv[0]);
         mDownBands[1].waitAll();
     }
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "aiskin/box_means.h"
 #include "aiskin/soften_kernels.h"
-#include "image/integral.h"
 
 namespace zelto {
 
@@ -31,6 +31,15 @@ namespace {
 // Around the features the network's output still passes at 80 / 255 of the level's weight.
 constexpr uint8_t kFeatureFloor = 80;
 
+// The box means' scratch is the integral buffer, (w + 1) x (h + 1) values, which holds it but
+// for planes a few pixels wide on Arm, which take `small`.
+int32_t *boxScratch(int32_t *integral, int32_t w, int32_t h, int32_t *small)
+{
+    return static_cast<int64_t>(w + 1) * (h + 1) >= boxScratchCount(w, h) ? integral : small;
+}
+
+constexpr int32_t kNarrowPlane = 8;
+
 // The mask of a w x h luma plane into P6, with planes of w x h bytes.
 uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenLevel, uint8_t *planes,
                       int32_t *integral)
@@ -39,18 +48,16 @@ uint8_t *softenMaskOf(const uint8_t *luma, int32_t w, int32_t h, int32_t softenL
     for (int i = 0; i < kSoftenPlanes; ++i) {
         p[i] = planes + i * w * h;
     }
+    int32_t small[boxScratchCount(kNarrowPlane, kNarrowPlane)];
+    int32_t *sums = boxScratch(integral, w, h, small);
     uint8_t table[256];
     buildEdgeTable(table);
     // The difference of the 9 x 9 and 3 x 3 means marks spots and edges.
-    buildIntegral(luma, w, h, integral, w + 1);
-    boxMean(p[1], w, h, 1, integral);
-    boxMean(p[0], w, h, 4, integral);
+    boxMeansOf(luma, w, h, 1, p[1], 4, p[0], sums);
     edgeLookup(p[0], p[1], table, p[2], w * h);
-    buildIntegral(p[2], w, h, integral, w + 1);
-    boxMean(p[3], w, h, 3, integral);
+    boxMeanOf(p[2], w, h, 3, p[3], sums);
     softenStrength(p[3], p[2], levelScale(softenLevel), kFeatureFloor, p[4], w * h);
-    buildIntegral(p[4], w, h, integral, w + 1);
-    boxMean(p[6], w, h, 4, integral);
+    boxMeanOf(p[4], w, h, 4, p[6], sums);
     return p[6];
 }
 

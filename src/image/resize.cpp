@@ -134,13 +134,10 @@ void resizeRows(Workspace &work, int first, int end, int count, uint8_t *dst, in
     }
 }
 
-}  // namespace
-
-int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
+// Luma rows [firstRow, endRow) of the resize with the prepared column taps, or with taps
+// built here when there are none; the arguments are checked.
+int lumaRows(const ColumnTaps *prepared, const Image *src, Image *dst, int firstRow, int endRow)
 {
-    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || dst->data[0] == nullptr) {
-        return 3;
-    }
     const int sw = src->width, sh = src->height, dw = dst->width, dh = dst->height;
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, dh);
@@ -151,29 +148,22 @@ int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
     if (!work.allocate(dw, dw)) {
         return 5;
     }
-    buildLumaColumns(work.taps, sw, dw);
+    if (prepared == nullptr) {
+        buildLumaColumns(work.taps, sw, dw);
+    }
+    const ColumnTaps &taps = prepared != nullptr ? *prepared : work.taps;
     auto row = [src](int y) { return y < 0 ? nullptr : src->data[0] + static_cast<ptrdiff_t>(y) * src->stride[0]; };
     resizeRows(
         work, firstRow, endRow, dw, dst->data[0], dst->stride[0], [sh, dh](int j) { return lumaRowTap(sh, dh, j); },
         [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
-            resize_rows::interpolateLuma(work.taps, dw, row(y0), h0, row(y1), h1);
+            resize_rows::interpolateLuma(taps, dw, row(y0), h0, row(y1), h1);
         });
     return 0;
 }
 
-// A band of the YUV resize: destination rows [firstRow, endRow), both even.
-int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+// Chroma rows [firstRow / 2, endRow / 2) of the resize, the taps as for lumaRows.
+int chromaRows(const ColumnTaps *prepared, const Image *src, Image *dst, int firstRow, int endRow)
 {
-    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
-        dst->data[0] == nullptr || dst->data[1] == nullptr) {
-        return 3;
-    }
-    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
-        return 3;
-    }
-    firstRow = std::max(firstRow, 0);
-    endRow = std::min(endRow, dst->height);
-    resizeGrey(src, dst, firstRow, endRow);
     const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
     if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
         return 0;
@@ -182,15 +172,68 @@ int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
     if (!work.allocate(pairs, 2 * pairs)) {
         return 0;
     }
-    buildChromaColumns(work.taps, src->width, pairs);
+    if (prepared == nullptr) {
+        buildChromaColumns(work.taps, src->width, pairs);
+    }
+    const ColumnTaps &taps = prepared != nullptr ? *prepared : work.taps;
     auto row = [src](int y) { return y < 0 ? nullptr : src->data[1] + static_cast<ptrdiff_t>(y) * src->stride[1]; };
     resizeRows(
         work, firstRow / 2, endRow / 2, 2 * pairs, dst->data[1], dst->stride[1],
         [srcRows, dstRows](int j) { return chromaRowTap(srcRows, dstRows, j); },
         [&](int y0, uint16_t *h0, int y1, uint16_t *h1) {
-            resize_rows::interpolateChroma(work.taps, pairs, row(y0), h0, row(y1), h1);
+            resize_rows::interpolateChroma(taps, pairs, row(y0), h0, row(y1), h1);
         });
     return 0;
+}
+
+// A band of the YUV resize: destination rows [firstRow, endRow), both even.
+int yuvRows(const ResizeColumns *prepared, const Image *src, Image *dst, int firstRow, int endRow)
+{
+    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || src->data[1] == nullptr ||
+        dst->data[0] == nullptr || dst->data[1] == nullptr) {
+        return 3;
+    }
+    if (((src->width | src->height | dst->width | dst->height | firstRow | endRow) & 1) != 0) {
+        return 3;
+    }
+    if (prepared != nullptr && (prepared->srcWidth() != src->width || prepared->dstWidth() != dst->width)) {
+        return 3;
+    }
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, dst->height);
+    lumaRows(prepared != nullptr ? &prepared->luma() : nullptr, src, dst, firstRow, endRow);
+    return chromaRows(prepared != nullptr ? &prepared->chroma() : nullptr, src, dst, firstRow, endRow);
+}
+
+}  // namespace
+
+int resizeGrey(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    if (src == nullptr || dst == nullptr || src->data[0] == nullptr || dst->data[0] == nullptr) {
+        return 3;
+    }
+    return lumaRows(nullptr, src, dst, firstRow, endRow);
+}
+
+int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    return yuvRows(nullptr, src, dst, firstRow, endRow);
+}
+
+int resizeYuv420RowsWith(const ResizeColumns &columns, const Image *src, Image *dst, int firstRow, int endRow)
+{
+    return yuvRows(&columns, src, dst, firstRow, endRow);
+}
+
+int resizeChroma420(const Image *src, Image *dst)
+{
+    if (src == nullptr || dst == nullptr || src->data[1] == nullptr || dst->data[1] == nullptr) {
+        return 3;
+    }
+    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+        return 3;
+    }
+    return chromaRows(nullptr, src, dst, 0, dst->height);
 }
 
 int resizeYuv420(const Image *src, Image *dst)
@@ -213,6 +256,16 @@ int resizeYuv420(const Image *src, Image *dst) { return resizeYuv420Ref(src, dst
 
 int resizeYuv420Rows(const Image *src, Image *dst, int firstRow, int endRow)
 {
+    return resizeYuv420RowsRef(src, dst, firstRow, endRow);
+}
+
+int resizeChroma420(const Image *src, Image *dst) { return resizeChroma420Ref(src, dst); }
+
+int resizeYuv420RowsWith(const ResizeColumns &columns, const Image *src, Image *dst, int firstRow, int endRow)
+{
+    if (src != nullptr && dst != nullptr && (columns.srcWidth() != src->width || columns.dstWidth() != dst->width)) {
+        return 3;
+    }
     return resizeYuv420RowsRef(src, dst, firstRow, endRow);
 }
 

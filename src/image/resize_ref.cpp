@@ -76,6 +76,35 @@ Tap *threadColumnTaps(int count)
     return taps.get();
 }
 
+// Chroma rows [firstRow / 2, endRow / 2) of the resize; the arguments are checked.
+int chromaRowsRef(const Image *src, Image *dst, int firstRow, int endRow)
+{
+    const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
+    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
+        return 0;
+    }
+    Tap *cols = threadColumnTaps(pairs);
+    if (cols == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < pairs; ++i) {
+        cols[i] = chromaColumnTap(src->width, pairs, i);
+    }
+    for (int j = firstRow / 2; j < endRow / 2; ++j) {
+        const Tap y = chromaRowTap(srcRows, dstRows, j);
+        const uint8_t *s0 = src->data[1] + static_cast<ptrdiff_t>(y.i0) * src->stride[1];
+        const uint8_t *s1 = src->data[1] + static_cast<ptrdiff_t>(y.i1) * src->stride[1];
+        uint8_t *d = dst->data[1] + static_cast<ptrdiff_t>(j) * dst->stride[1];
+        for (int i = 0; i < pairs; ++i) {
+            const Tap &x = cols[i];
+            for (int k = 0; k < 2; ++k) {
+                d[2 * i + k] = blend(s0[x.i0 + k], s0[x.i1 + k], s1[x.i0 + k], s1[x.i1 + k], x, y);
+            }
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int resizeGreyRef(const Image *src, Image *dst, int firstRow, int endRow)
@@ -126,30 +155,18 @@ int resizeYuv420RowsRef(const Image *src, Image *dst, int firstRow, int endRow)
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, dst->height);
     resizeGreyRef(src, dst, firstRow, endRow);
-    const int pairs = dst->width / 2, srcRows = src->height / 2, dstRows = dst->height / 2;
-    if (src->width <= 0 || srcRows <= 0 || pairs <= 0 || dstRows <= 0 || firstRow >= endRow) {
-        return 0;
+    return chromaRowsRef(src, dst, firstRow, endRow);
+}
+
+int resizeChroma420Ref(const Image *src, Image *dst)
+{
+    if (src == nullptr || dst == nullptr || src->data[1] == nullptr || dst->data[1] == nullptr) {
+        return 3;
     }
-    Tap *cols = threadColumnTaps(pairs);
-    if (cols == nullptr) {
-        return 0;
+    if (((src->width | src->height | dst->width | dst->height) & 1) != 0) {
+        return 3;
     }
-    for (int i = 0; i < pairs; ++i) {
-        cols[i] = chromaColumnTap(src->width, pairs, i);
-    }
-    for (int j = firstRow / 2; j < endRow / 2; ++j) {
-        const Tap y = chromaRowTap(srcRows, dstRows, j);
-        const uint8_t *s0 = src->data[1] + static_cast<ptrdiff_t>(y.i0) * src->stride[1];
-        const uint8_t *s1 = src->data[1] + static_cast<ptrdiff_t>(y.i1) * src->stride[1];
-        uint8_t *d = dst->data[1] + static_cast<ptrdiff_t>(j) * dst->stride[1];
-        for (int i = 0; i < pairs; ++i) {
-            const Tap &x = cols[i];
-            for (int k = 0; k < 2; ++k) {
-                d[2 * i + k] = blend(s0[x.i0 + k], s0[x.i1 + k], s1[x.i0 + k], s1[x.i1 + k], x, y);
-            }
-        }
-    }
-    return 0;
+    return chromaRowsRef(src, dst, 0, dst->height);
 }
 
 }  // namespace zelto

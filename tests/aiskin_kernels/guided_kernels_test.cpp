@@ -17,19 +17,40 @@ TEST(AreaMean, MatchesReferenceOnRandomFrames)
 {
     std::mt19937 rng(5);
     // Small sides, the frame's sides (8 times, the rounded-up working sizes, non-integer and
-    // below 1 ratios) and the frame's row padding.
+    // below 1 ratios) and the frame's row padding. Footprints 8 columns wide take the direct
+    // path: with 7 and 8 rows mixed (1080 rows to 144), with fewer than 8 small pixels left
+    // over at the row's end, with up to 32 rows (the last that fits its sums) and with more;
+    // more than 257 rows overflow a column's 16-bit sum.
     struct Shape {
         int w, h, srcW, srcH, pad;
-    } shapes[] = {{1, 1, 1, 1, 0},     {1, 1, 9, 7, 3},     {16, 16, 128, 128, 0}, {96, 80, 720, 528, 0},
-                  {32, 16, 250, 122, 6}, {48, 32, 376, 250, 0}, {16, 16, 8, 12, 1},  {144, 48, 1080, 320, 8}};
+    } shapes[] = {{1, 1, 1, 1, 0},       {1, 1, 9, 7, 3},       {16, 16, 128, 128, 0}, {96, 80, 720, 528, 0},
+                  {32, 16, 250, 122, 6}, {48, 32, 376, 250, 0}, {16, 16, 8, 12, 1},    {144, 48, 1080, 320, 8},
+                  {240, 144, 1920, 1080, 0}, {21, 9, 168, 70, 5}, {3, 2, 24, 64, 0},  {11, 3, 88, 99, 2},
+                  {8, 2, 64, 520, 1},    {5, 1, 17, 300, 0}};
     for (const Shape &s : shapes) {
         const int stride = s.srcW + s.pad;
         const auto src = randomBytes(stride * s.srcH, rng);
         std::vector<uint8_t> fast(s.w * s.h), ref(s.w * s.h);
-        std::vector<uint32_t> sums(s.srcW, 12345u);  // left over from an earlier row or frame
+        std::vector<uint16_t> sums(s.srcW, 12345u);  // left over from an earlier row or frame
         areaMean(src.data(), stride, s.srcW, s.srcH, fast.data(), s.w, s.h, sums.data());
         areaMeanRef(src.data(), stride, s.srcW, s.srcH, ref.data(), s.w, s.h);
         EXPECT_EQ(fast, ref) << s.w << " x " << s.h << " from " << s.srcW << " x " << s.srcH;
+    }
+}
+
+TEST(AreaMean, WhiteFramesAtTheSumLimits)
+{
+    // All 255: every mean is 255 as long as no sum wraps. 32 rows of 8 columns are the most
+    // the direct path adds in 16 bits, 257 rows the most a column sum holds.
+    struct Shape {
+        int w, srcW, srcH;
+    } shapes[] = {{3, 24, 32}, {3, 24, 33}, {2, 17, 257}, {2, 17, 258}, {9, 72, 31}};
+    for (const Shape &s : shapes) {
+        const std::vector<uint8_t> src(s.srcW * s.srcH, 255);
+        std::vector<uint8_t> out(s.w);
+        std::vector<uint16_t> sums(s.srcW);
+        areaMean(src.data(), s.srcW, s.srcW, s.srcH, out.data(), s.w, 1, sums.data());
+        EXPECT_EQ(out, std::vector<uint8_t>(s.w, 255)) << s.w << " from " << s.srcW << " x " << s.srcH;
     }
 }
 
@@ -47,7 +68,7 @@ TEST(AreaMean, HandValues)
         }
     }
     std::vector<uint8_t> out(4);
-    std::vector<uint32_t> sums(side);
+    std::vector<uint16_t> sums(side);
     for (bool vector : {true, false}) {
         if (vector) {
             areaMean(frame.data(), side, side, side, out.data(), 2, 2, sums.data());

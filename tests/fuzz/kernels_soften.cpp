@@ -20,7 +20,7 @@ void fuzzAreaMean(KernelCase &c)
     const int32_t srcStride = srcW + c.pad();
     c.describe("w=%d h=%d srcW=%d srcH=%d srcStride=%d", w, h, srcW, srcH, srcStride);
     Exact<> src(pixels(srcStride, std::max(1, srcH)));
-    Exact<uint32_t> columnSums(static_cast<size_t>(srcW));
+    Exact<uint16_t> columnSums(static_cast<size_t>(srcW));
     c.fill(src);
     c.fill(columnSums);
     OutputPair<> out(c, pixels(w, h));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "image/resize.h"
 #include "image_resize/pictures.h"
@@ -240,6 +241,74 @@ TEST(ResizeYuv420, VectorPathMatchesTheReference)
         expectSamePlanes(*fast, ref);
         EXPECT_TRUE(src->guardsIntact());
     }
+}
+
+// Column tables prepared once serve every band of resizes between the same widths, whatever
+// the heights, and are rebuilt when the widths change; tables of other widths are refused.
+TEST(ResizeColumns, BandsWithPreparedTablesGiveTheWholeResize)
+{
+    std::mt19937 rng(61);
+    ResizeColumns columns;
+    columns.reserve(512);
+    for (const SizeCase &c : kYuvSizes) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
+        auto src = randomPicture(c.sw, c.sh, c.sw + 6, kZEImageFormat_NV21, rng);
+        GuardedImage whole(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+        GuardedImage bands(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+        ASSERT_EQ(resizeYuv420Ref(&src->image, &whole.image), 0);
+        columns.prepare(c.sw, c.dw);
+        const int middle = c.dh / 2 + (c.dh / 2) % 2;
+        ASSERT_EQ(resizeYuv420RowsWith(columns, &src->image, &bands.image, 0, middle), 0);
+        ASSERT_EQ(resizeYuv420RowsWith(columns, &src->image, &bands.image, middle, c.dh), 0);
+        expectSamePlanes(bands, whole);
+        EXPECT_TRUE(bands.guardsIntact());
+        Image otherWidth = bands.image;
+        otherWidth.width = c.dw + 2;
+        EXPECT_EQ(resizeYuv420RowsWith(columns, &src->image, &otherWidth, 0, 2), 3);
+    }
+}
+
+// The chroma alone: the chroma bytes of the whole resize, the destination's luma untouched
+// and no luma plane needed on either side; odd sides and missing chroma planes refused.
+TEST(ResizeChroma420, GivesTheChromaOfTheWholeResizeAndLeavesTheLuma)
+{
+    std::mt19937 rng(23);
+    using Resize = int (*)(const Image *, Image *);
+    for (const SizeCase &c : kYuvSizes) {
+        for (const Resize resize : {resizeChroma420, resizeChroma420Ref}) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh
+                                            << (resize == resizeChroma420 ? " vector" : " reference"));
+            auto src = randomPicture(c.sw, c.sh, c.sw + 6, kZEImageFormat_NV21, rng);
+            GuardedImage whole(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+            GuardedImage chroma(c.dw, c.dh, c.dw + 2, kZEImageFormat_NV21);
+            chroma.plane0.fill(0x5A);
+            ASSERT_EQ(resizeYuv420Ref(&src->image, &whole.image), 0);
+            Image noLuma = src->image;
+            noLuma.data[0] = nullptr;
+            chroma.image.data[0] = nullptr;
+            ASSERT_EQ(resize(&noLuma, &chroma.image), 0);
+            EXPECT_TRUE(std::equal(chroma.plane1.data(), chroma.plane1.data() + chroma.plane1.size(),
+                                   whole.plane1.data()));
+            EXPECT_TRUE(std::all_of(chroma.plane0.data(), chroma.plane0.data() + chroma.plane0.size(),
+                                    [](uint8_t v) { return v == 0x5A; }));
+            EXPECT_TRUE(chroma.guardsIntact());
+        }
+    }
+    auto src = randomPicture(8, 6, 8, kZEImageFormat_NV21, rng);
+    auto dst = randomPicture(4, 4, 4, kZEImageFormat_NV21, rng);
+    GuardedImage before(4, 4, 4, kZEImageFormat_NV21);
+    std::copy(dst->plane1.data(), dst->plane1.data() + dst->plane1.size(), before.plane1.data());
+    Image oddSource = src->image, oddTarget = dst->image, noSource = src->image, noTarget = dst->image;
+    oddSource.height = 5;
+    oddTarget.width = 3;
+    noSource.data[1] = nullptr;
+    noTarget.data[1] = nullptr;
+    for (auto [from, to] : {std::pair{&oddSource, &dst->image}, std::pair{&src->image, &oddTarget},
+                            std::pair{&noSource, &dst->image}, std::pair{&src->image, &noTarget}}) {
+        EXPECT_EQ(resizeChroma420(from, to), 3);
+        EXPECT_EQ(resizeChroma420Ref(from, to), 3);
+    }
+    EXPECT_TRUE(std::equal(dst->plane1.data(), dst->plane1.data() + dst->plane1.size(), before.plane1.data()));
 }
 
 // A host frame's chroma rows may lie closer together or further apart than its luma rows:

@@ -40,13 +40,15 @@ uint8_t detailWeightTop(int32_t softenLevel)
     return static_cast<uint8_t>(128 + 38 * std::clamp(softenLevel, 0, kFullBoostLevel) / kFullBoostLevel);
 }
 
-uint8_t detailWeightBase(int32_t softenLevel)
+uint8_t detailWeightBase(int32_t softenLevel, int32_t faceWidth, int32_t n)
 {
-    return static_cast<uint8_t>(128 - (128 - kPlainSkinLeast) * std::clamp(softenLevel, 0, 100) / 100);
+    // The share of the face beyond the crop's reach, 0 to 256; none for an empty crop.
+    const int32_t share = n > 0 ? std::clamp((faceWidth - n) * 512 / n, 0, 256) : 0;
+    return static_cast<uint8_t>(128 - (128 - kPlainSkinLeast) * std::clamp(softenLevel, 0, 100) * share / (100 * 256));
 }
 
-void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, uint8_t *weightOut,
-                       uint8_t *scratch, int32_t *integral)
+void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
+                       uint8_t *weightOut, uint8_t *scratch, int32_t *integral)
 {
     const uint8_t top = detailWeightTop(softenLevel);
     const int32_t w = before->width, h = before->height;
@@ -55,7 +57,8 @@ void buildDetailWeight(const Image *before, const Image *after, int32_t softenLe
     localTexture(before->data[0], before->stride[0], w, h, textureBefore, raw, integral);
     localTexture(after->data[0], after->stride[0], w, h, textureAfter, raw, integral);
     rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], raw, w, h, top);
-    limitDetailWeight(raw, textureBefore, textureAfter, detailWeightBase(softenLevel), top, static_cast<int32_t>(plane));
+    limitDetailWeight(raw, textureBefore, textureAfter, detailWeightBase(softenLevel, faceWidth, w), top,
+                      static_cast<int32_t>(plane));
     buildIntegral(raw, w, h, integral, w + 1);
     boxMean(weightOut, w, h, 4, integral);
 }

@@ -215,12 +215,19 @@ TEST(LimitDetailWeight, HandValuesAndEveryTexturePair)
     }
 }
 
-TEST(DetailWeightBase, FallsWithTheLevel)
+// The base falls with the level on the share of the face the crop cannot hold: none for a face
+// no wider than the crop, half at 1.25 n, all from 1.5 n.
+TEST(DetailWeightBase, FallsWithTheLevelOnFacesWiderThanTheCrop)
 {
-    const std::pair<int, int> cases[] = {{-5, 128}, {0, 128}, {30, 102}, {50, 84}, {80, 58}, {95, 45}, {100, 40}, {150, 40}};
-    for (auto [level, base] : cases) {
-        EXPECT_EQ(detailWeightBase(level), base) << "level " << level;
-        EXPECT_LE(detailWeightBase(level), detailWeightTop(level)) << "level " << level;
+    struct Case {
+        int level, faceWidth, n, base;
+    } cases[] = {{0, 600, 256, 128},  {30, 600, 256, 102}, {80, 600, 256, 58},  {95, 384, 256, 45},
+                 {100, 384, 256, 40}, {150, 900, 256, 40}, {-5, 600, 256, 128}, {95, 256, 256, 128},
+                 {95, 100, 256, 128}, {100, 320, 256, 84}, {100, 240, 192, 84}, {100, 288, 192, 40}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(detailWeightBase(c.level, c.faceWidth, c.n), c.base)
+            << "level " << c.level << " face " << c.faceWidth << " crop " << c.n;
+        EXPECT_LE(detailWeightBase(c.level, c.faceWidth, c.n), detailWeightTop(c.level)) << "level " << c.level;
     }
 }
 
@@ -238,9 +245,10 @@ TEST(AbsDifference, VectorMatchesReferenceAndHandValues)
 }
 
 // A flat crop left alone gets the base of the level, a change of 6 or more over the whole
-// 9 x 9 window 0. Inside a crop of stripes: plain skin left alone (texture 1) the base; stripes
-// of texture 3 only shifted by 1 keep the raw weight of the change, since structure earns the
-// boost; flattened with a change of 2 (raw weight 102) the cap 102 / 4 + boost 64 = 89.
+// 9 x 9 window 0. Inside a crop of stripes of a face 48 wide (all of it beyond the crop's
+// reach, base 102 at level 30): plain skin left alone (texture 1) the base; stripes of texture
+// 3 only shifted by 1 keep the raw weight of the change, since structure earns the boost;
+// flattened with a change of 2 (raw weight 102) the cap 102 / 4 + boost 64 = 89.
 TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
 {
     const int n = 32;
@@ -248,11 +256,15 @@ TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
     std::vector<uint8_t> scratch(3 * n * n), weight(n * n);
     std::vector<int32_t> integral((n + 1) * (n + 1));
     for (int level : {0, 30, 100}) {
-        buildDetailWeight(&before.image, &same.image, level, weight.data(), scratch.data(), integral.data());
-        for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], detailWeightBase(level)) << i << " level " << level;
+        for (int faceWidth : {24, 48}) {
+            buildDetailWeight(&before.image, &same.image, level, faceWidth, weight.data(), scratch.data(),
+                              integral.data());
+            const uint8_t base = detailWeightBase(level, faceWidth, n);
+            for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], base) << i << " level " << level;
+        }
     }
     for (const Yuv *after : {&changed, &far}) {
-        buildDetailWeight(&before.image, &after->image, 30, weight.data(), scratch.data(), integral.data());
+        buildDetailWeight(&before.image, &after->image, 30, 48, weight.data(), scratch.data(), integral.data());
         for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], 0) << i;
     }
     Yuv plain(n, n, n, 0), stripes(n, n, n, 0), flat(n, n, n, 90), shifted(n, n, n, 0);
@@ -266,7 +278,7 @@ TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
         int expected;
     } cases[] = {{&plain, &plain, 102}, {&stripes, &shifted, 134}, {&stripes, &flat, 89}};
     for (const Case &c : cases) {
-        buildDetailWeight(&c.before->image, &c.after->image, 30, weight.data(), scratch.data(), integral.data());
+        buildDetailWeight(&c.before->image, &c.after->image, 30, 48, weight.data(), scratch.data(), integral.data());
         for (int y = 9; y < n - 9; ++y)
             for (int x = 9; x < n - 9; ++x) ASSERT_EQ(weight[y * n + x], c.expected) << x << "," << y;
     }

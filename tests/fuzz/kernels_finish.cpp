@@ -237,9 +237,10 @@ void fuzzDetailWeight(KernelCase &c)
     OutputPair<int32_t> integral(c, sums);
     const Image before = greyImage(n, n, beforePlane.data(), beforeStride);
     const Image after = greyImage(n, n, afterPlane.data(), afterStride);
-    const int32_t level = c.range(0, 100);
-    const uint8_t top = detailWeightTop(level), base = detailWeightBase(level);
-    buildDetailWeight(&before, &after, level, weight.vector.data(), scratch.vector.data(), integral.vector.data());
+    const int32_t level = c.range(0, 100), faceWidth = c.range(0, 4 * n);
+    const uint8_t top = detailWeightTop(level), base = detailWeightBase(level, faceWidth, n);
+    buildDetailWeight(&before, &after, level, faceWidth, weight.vector.data(), scratch.vector.data(),
+                      integral.vector.data());
     uint8_t *raw = scratch.scalar.data();
     referenceTexture(beforePlane.data(), beforeStride, n, raw + area, raw, integral.scalar.data());
     referenceTexture(afterPlane.data(), afterStride, n, raw + 2 * area, raw, integral.scalar.data());

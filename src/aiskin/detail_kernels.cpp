@@ -36,7 +36,7 @@ inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t
 }
 
 // min(255, floor(num / den)) for 8 lanes, bit by bit from the highest: a bit stays where the
-// quotient with it, times den, is still at most num (num up to 128 * 256 and the products up
+// quotient with it, times den, is still at most num (num up to 166 * 256 and the products up
 // to 255 * 256 fit 16 bits).
 inline uint16x8_t quotient8(uint16x8_t num, uint16x8_t den)
 {
@@ -48,6 +48,17 @@ inline uint16x8_t quotient8(uint16x8_t num, uint16x8_t den)
     return q;
 }
 
+// The cap of 8 lanes of texture before and after, in 16 bits: (base + boost) (after + 1) is at
+// most 166 * 256.
+inline uint16x8_t detailCap8(uint16x8_t before, uint16x8_t after, uint16x8_t base, uint16x8_t top)
+{
+    const uint16x8_t one = vdupq_n_u16(1), plain = vdupq_n_u16(kPlainTexture);
+    const uint16x8_t boost =
+        vminq_u16(vsubq_u16(top, base), vmulq_u16(vqsubq_u16(before, plain), vdupq_n_u16(kBoostPerTexture)));
+    const uint16x8_t num = vmulq_u16(vaddq_u16(base, boost), vaddq_u16(after, one));
+    return vminq_u16(top, quotient8(num, vaddq_u16(before, one)));
+}
+
 }  // namespace
 
 void absDifference(const uint8_t *a, const uint8_t *b, uint8_t *out, int32_t count)
@@ -57,15 +68,6 @@ void absDifference(const uint8_t *a, const uint8_t *b, uint8_t *out, int32_t cou
         vst1q_u8(out + x, vabdq_u8(vld1q_u8(a + x), vld1q_u8(b + x)));
     }
     absDifferenceRef(a + x, b + x, out + x, count - x);
-}
-
-// The cap of 8 lanes of texture before and after, in 16 bits.
-inline uint16x8_t detailCap8(uint16x8_t before, uint16x8_t after, uint16x8_t base, uint16x8_t top)
-{
-    const uint16x8_t one = vdupq_n_u16(1), plain = vdupq_n_u16(kPlainTexture);
-    const uint16x8_t boost = vminq_u16(vsubq_u16(top, base), vmulq_u16(vqsubq_u16(before, plain), vdupq_n_u16(kBoostPerTexture)));
-    const uint16x8_t kept = quotient8(vmulq_u16(base, vaddq_u16(after, one)), vaddq_u16(before, one));
-    return vminq_u16(top, vaddq_u16(kept, boost));
 }
 
 void limitDetailWeight(uint8_t *weight, const uint8_t *before, const uint8_t *after, uint8_t base, uint8_t top,

@@ -29,10 +29,11 @@ constexpr int kBoostPerTexture = 48;
 // Caps the weight by how the retouch changed the crop's local texture, so that the detail it
 // could not see at the crop's size is softened alike, and only structure (eyes, brows, lips)
 // earns the boost above the base:
-//   weight[x] = min(weight[x], top, base * (after[x] + 1) / (before[x] + 1) + boost),
+//   weight[x] = min(weight[x], top, (base + boost) * (after[x] + 1) / (before[x] + 1)),
 //   boost = min(top - base, max(0, before[x] - kPlainTexture) * kBoostPerTexture),
 // the quotient rounded toward zero, base at most top and at most 128; before and after are the
-// crop's local texture before and after the retouch.
+// crop's local texture before and after the retouch. The boost follows the same ratio: noise
+// that the retouch took out of the skin earns none.
 void limitDetailWeight(uint8_t *weight, const uint8_t *before, const uint8_t *after, uint8_t base, uint8_t top,
                        int32_t count);
 

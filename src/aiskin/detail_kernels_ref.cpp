@@ -31,7 +31,7 @@ void limitDetailWeightRef(uint8_t *weight, const uint8_t *before, const uint8_t 
 {
     for (int32_t x = 0; x < count; ++x) {
         const int boost = std::min(top - base, std::max(0, before[x] - kPlainTexture) * kBoostPerTexture);
-        const int cap = std::min<int>(top, base * (after[x] + 1) / (before[x] + 1) + boost);
+        const int cap = std::min<int>(top, (base + boost) * (after[x] + 1) / (before[x] + 1));
         weight[x] = static_cast<uint8_t>(std::min<int>(weight[x], cap));
     }
 }

@@ -179,12 +179,12 @@ TEST(LimitDetailWeight, HandValuesAndEveryTexturePair)
         {166, 3, 0, 128, 128, 32},   // texture taken out at level 0: 128 / 4
         {166, 1, 0, 80, 166, 40},    // 80 * 1 / 2, no boost at texture 1
         {166, 2, 2, 80, 166, 128},   // boost 48 at texture 2
-        {166, 3, 1, 80, 166, 126},   // 80 * 2 / 4 + boost 86 (capped at top - base)
+        {166, 3, 1, 80, 166, 83},    // structure halved: (80 + boost 86, at most top - base) * 2 / 4
         {166, 9, 9, 40, 166, 166},   // structure kept: the top
         {100, 9, 9, 40, 166, 100},   // a weight below the cap stays
         {166, 2, 9, 128, 166, 166},  // texture added: never above the top
         {166, 255, 0, 128, 128, 0},  // 128 / 256 rounds toward zero
-        {166, 254, 0, 40, 166, 126}, // 40 / 255 = 0, plus the whole boost
+        {166, 254, 0, 40, 166, 0},   // structure taken out: the boost goes too, 166 / 255
     };
     for (bool vector : {true, false}) {
         for (const Case &c : cases) {
@@ -248,7 +248,7 @@ TEST(AbsDifference, VectorMatchesReferenceAndHandValues)
 // 9 x 9 window 0. Inside a crop of stripes of a face 48 wide (all of it beyond the crop's
 // reach, base 102 at level 30): plain skin left alone (texture 1) the base; stripes of texture
 // 3 only shifted by 1 keep the raw weight of the change, since structure earns the boost;
-// flattened with a change of 2 (raw weight 102) the cap 102 / 4 + boost 64 = 89.
+// flattened with a change of 2 (raw weight 102) the cap (102 + boost 64) / 4 = 41.
 TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
 {
     const int n = 32;
@@ -276,7 +276,7 @@ TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
     struct Case {
         const Yuv *before, *after;
         int expected;
-    } cases[] = {{&plain, &plain, 102}, {&stripes, &shifted, 134}, {&stripes, &flat, 89}};
+    } cases[] = {{&plain, &plain, 102}, {&stripes, &shifted, 134}, {&stripes, &flat, 41}};
     for (const Case &c : cases) {
         buildDetailWeight(&c.before->image, &c.after->image, 30, 48, weight.data(), scratch.data(), integral.data());
         for (int y = 9; y < n - 9; ++y)

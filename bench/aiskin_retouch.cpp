@@ -262,7 +262,7 @@ void BM_RetouchSerialSteps(benchmark::State &state)
             fetchQuantizedOutput(model, out);
             blendNetOutput(n == 256 ? kWeightMap256 : kWeightMap192, mask, b.faceMask->data[0], out, in, n * n);
             bgrToNv21(in, 3 * n, b.sml1->data[0], b.sml1->data[1], n, n, n, n);
-            buildDetailWeight(b.sml0, b.sml1, detailWeightTop(70), b.detail->data[0], b.planes.data(), b.integral.data());
+            buildDetailWeight(b.sml0, b.sml1, 70, view.width, b.detail->data[0], b.planes.data(), b.integral.data());
             resizeGrey(b.detail, b.faceWeight, 0, h);
             resizeYuv420(b.sml1, &view);
             addBackDetail(&unretouched, &view, b.low, b.faceWeight->data[0]);

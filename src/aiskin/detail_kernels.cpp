@@ -35,7 +35,55 @@ inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t
     return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
 
+// min(255, floor(num / den)) for 8 lanes, bit by bit from the highest: a bit stays where the
+// quotient with it, times den, is still at most num (num up to 166 * 256 and the products up
+// to 255 * 256 fit 16 bits).
+inline uint16x8_t quotient8(uint16x8_t num, uint16x8_t den)
+{
+    uint16x8_t q = vdupq_n_u16(0);
+    for (uint16_t bit = 128; bit != 0; bit = static_cast<uint16_t>(bit >> 1)) {
+        const uint16x8_t candidate = vorrq_u16(q, vdupq_n_u16(bit));
+        q = vbslq_u16(vcleq_u16(vmulq_u16(candidate, den), num), candidate, q);
+    }
+    return q;
+}
+
+// The cap of 8 lanes of texture before and after, in 16 bits: (base + boost) (after + 1) is at
+// most 166 * 256.
+inline uint16x8_t detailCap8(uint16x8_t before, uint16x8_t after, uint16x8_t base, uint16x8_t top)
+{
+    const uint16x8_t one = vdupq_n_u16(1), plain = vdupq_n_u16(kPlainTexture);
+    const uint16x8_t boost =
+        vminq_u16(vsubq_u16(top, base), vmulq_u16(vqsubq_u16(before, plain), vdupq_n_u16(kBoostPerTexture)));
+    const uint16x8_t num = vmulq_u16(vaddq_u16(base, boost), vaddq_u16(after, one));
+    return vminq_u16(top, quotient8(num, vaddq_u16(before, one)));
+}
+
 }  // namespace
+
+void absDifference(const uint8_t *a, const uint8_t *b, uint8_t *out, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        vst1q_u8(out + x, vabdq_u8(vld1q_u8(a + x), vld1q_u8(b + x)));
+    }
+    absDifferenceRef(a + x, b + x, out + x, count - x);
+}
+
+void limitDetailWeight(uint8_t *weight, const uint8_t *before, const uint8_t *after, uint8_t base, uint8_t top,
+                       int32_t count)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const uint16x8_t wideBase = vdupq_n_u16(base), wideTop = vdupq_n_u16(top);
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const uint8x16_t b = vld1q_u8(before + x), a = vld1q_u8(after + x);
+        const uint16x8_t lo = detailCap8(lowWide(b, zero), lowWide(a, zero), wideBase, wideTop);
+        const uint16x8_t hi = detailCap8(highWide(b, zero), highWide(a, zero), wideBase, wideTop);
+        vst1q_u8(weight + x, vminq_u8(vld1q_u8(weight + x), vcombine_u8(vmovn_u16(lo), vmovn_u16(hi))));
+    }
+    limitDetailWeightRef(weight + x, before + x, after + x, base, top, count - x);
+}
 
 void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t *after,
                      int32_t afterStride, uint8_t *out, int32_t w, int32_t h, uint8_t top)
@@ -81,6 +129,17 @@ void rawDetailWeight(const uint8_t *before, int32_t beforeStride, const uint8_t 
 void addBackDetailRow(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
 {
     addBackDetailRowRef(u, l, t, o, count);
+}
+
+void absDifference(const uint8_t *a, const uint8_t *b, uint8_t *out, int32_t count)
+{
+    absDifferenceRef(a, b, out, count);
+}
+
+void limitDetailWeight(uint8_t *weight, const uint8_t *before, const uint8_t *after, uint8_t base, uint8_t top,
+                       int32_t count)
+{
+    limitDetailWeightRef(weight, before, after, base, top, count);
 }
 
 }  // namespace zelto

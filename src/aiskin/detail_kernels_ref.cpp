@@ -19,6 +19,23 @@ void rawDetailWeightRef(const uint8_t *before, int32_t beforeStride, const uint8
     }
 }
 
+void absDifferenceRef(const uint8_t *a, const uint8_t *b, uint8_t *out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        out[x] = static_cast<uint8_t>(std::abs(a[x] - b[x]));
+    }
+}
+
+void limitDetailWeightRef(uint8_t *weight, const uint8_t *before, const uint8_t *after, uint8_t base, uint8_t top,
+                          int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        const int boost = std::min(top - base, std::max(0, before[x] - kPlainTexture) * kBoostPerTexture);
+        const int cap = std::min<int>(top, (base + boost) * (after[x] + 1) / (before[x] + 1));
+        weight[x] = static_cast<uint8_t>(std::min<int>(weight[x], cap));
+    }
+}
+
 void addBackDetailRowRef(const uint8_t *u, const uint8_t *l, const uint8_t *t, uint8_t *o, int32_t count)
 {
     for (int32_t x = 0; x < count; ++x) {

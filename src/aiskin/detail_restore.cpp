@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "aiskin/detail_kernels.h"
 #include "image/integral.h"
@@ -11,6 +12,26 @@ namespace zelto {
 namespace {
 
 constexpr int32_t kFullBoostLevel = 30;
+constexpr int32_t kTextureRadius = 4;
+// The weight of plain skin at soften 100.
+constexpr int32_t kPlainSkinLeast = 40;
+
+// The mean over a (2 kTextureRadius + 1)-square window of |luma - its 3 x 3 mean|: how much
+// fine texture the crop holds around each pixel. The luma (rows stride apart) is packed into
+// out; temp holds its 3 x 3 mean.
+void localTexture(const uint8_t *luma, int32_t stride, int32_t w, int32_t h, uint8_t *out, uint8_t *temp,
+                  int32_t *integral)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(out + static_cast<ptrdiff_t>(y) * w, luma + static_cast<ptrdiff_t>(y) * stride,
+                    static_cast<size_t>(w));
+    }
+    buildIntegral(out, w, h, integral, w + 1);
+    boxMean(temp, w, h, 1, integral);
+    absDifference(out, temp, out, w * h);
+    buildIntegral(out, w, h, integral, w + 1);
+    boxMean(out, w, h, kTextureRadius, integral);
+}
 
 }  // namespace
 
@@ -19,12 +40,26 @@ uint8_t detailWeightTop(int32_t softenLevel)
     return static_cast<uint8_t>(128 + 38 * std::clamp(softenLevel, 0, kFullBoostLevel) / kFullBoostLevel);
 }
 
-void buildDetailWeight(const Image *before, const Image *after, uint8_t top, uint8_t *weightOut, uint8_t *scratch,
-                       int32_t *integral)
+uint8_t detailWeightBase(int32_t softenLevel, int32_t faceWidth, int32_t n)
 {
+    // The share of the face beyond the crop's reach, 0 to 256; none for an empty crop.
+    const int32_t share = n > 0 ? std::clamp((faceWidth - n) * 512 / n, 0, 256) : 0;
+    return static_cast<uint8_t>(128 - (128 - kPlainSkinLeast) * std::clamp(softenLevel, 0, 100) * share / (100 * 256));
+}
+
+void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
+                       uint8_t *weightOut, uint8_t *scratch, int32_t *integral)
+{
+    const uint8_t top = detailWeightTop(softenLevel);
     const int32_t w = before->width, h = before->height;
-    rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], scratch, w, h, top);
-    buildIntegral(scratch, w, h, integral, w + 1);
+    const size_t plane = static_cast<size_t>(w) * h;
+    uint8_t *raw = scratch, *textureBefore = scratch + plane, *textureAfter = scratch + 2 * plane;
+    localTexture(before->data[0], before->stride[0], w, h, textureBefore, raw, integral);
+    localTexture(after->data[0], after->stride[0], w, h, textureAfter, raw, integral);
+    rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], raw, w, h, top);
+    limitDetailWeight(raw, textureBefore, textureAfter, detailWeightBase(softenLevel, faceWidth, w), top,
+                      static_cast<int32_t>(plane));
+    buildIntegral(raw, w, h, integral, w + 1);
     boxMean(weightOut, w, h, 4, integral);
 }
 

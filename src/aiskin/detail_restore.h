@@ -13,11 +13,19 @@ namespace zelto {
 // the retouch leaves alone) at 30 and above.
 uint8_t detailWeightTop(int32_t softenLevel);
 
-// Weight of the n x n crop pair (luma of before and after, each with its own stride) into
-// weightOut (n x n, rows n apart): the raw weight (at most top) into scratch (n^2 bytes),
-// then its box mean of radius 4 through integral ((n + 1)^2 sums).
-void buildDetailWeight(const Image *before, const Image *after, uint8_t top, uint8_t *weightOut, uint8_t *scratch,
-                       int32_t *integral);
+// The weight of plain skin where the retouch kept the crop's texture, for a face faceWidth
+// wide sent to the network as an n x n crop. A face wider than the crop has fine texture that
+// never reaches the network; that share of the face (0 up to n, all from 1.5 n) softens with
+// the level, from 128 at level 0 to 40 at 100, so that it goes the way of the texture the
+// network saw. Structure earns the boost up to detailWeightTop in limitDetailWeight.
+uint8_t detailWeightBase(int32_t softenLevel, int32_t faceWidth, int32_t n);
+
+// Weight at a soften level of the n x n crop pair of a face faceWidth wide (luma of before and
+// after, each with its own stride) into weightOut (n x n, rows n apart): the raw weight (at
+// most the top), capped by limitDetailWeight with the base and the local texture of both
+// crops, then its box mean of radius 4. scratch holds 3 n^2 bytes, integral (n + 1)^2 sums.
+void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
+                       uint8_t *weightOut, uint8_t *scratch, int32_t *integral);
 
 // Adds t * (unretouched - low) / 128 into out, luma and chroma, over out's W x H; low has
 // both strides W and weight rows W apart; chroma row j uses the weight of luma row 2j.

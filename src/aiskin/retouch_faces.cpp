@@ -226,7 +226,7 @@ void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint3
 // band is done.
 void AISkin::finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel)
 {
-    buildDetailWeight(mSmlImgYuv[0], turnedBack, detailWeightTop(softenLevel), mDetailWeightImg[k]->data[0],
+    buildDetailWeight(mSmlImgYuv[0], turnedBack, softenLevel, mFaceRoiImg.width, mDetailWeightImg[k]->data[0],
                       mAlphaProcBuff, mIntergral);
     const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
     const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);

@@ -119,7 +119,7 @@ void retouchStepByStep(Image *frame, const FaceRect &r, int n, int code, int lev
     (frame->format == kZEImageFormat_NV21 ? bgrToNv21 : bgrToNv12)(bgr.data(), 3 * n, result.image.data[0],
                                                                   result.image.data[1], n, n, n, n);
     const Yuv *back = turnCrop(result, code, true, &turned);
-    buildDetailWeight(&small.image, &back->image, detailWeightTop(level), weight.data(), planes.data(), integral.data());
+    buildDetailWeight(&small.image, &back->image, level, w, weight.data(), planes.data(), integral.data());
     Image weightImage{}, faceWeightImage{};
     weightImage.width = weightImage.height = weightImage.stride[0] = n;
     weightImage.data[0] = weight.data();

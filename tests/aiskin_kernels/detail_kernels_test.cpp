@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -165,21 +166,121 @@ TEST(AddBackDetail, ChromaRowsUseEvenLumaRowWeights)
     }
 }
 
-// Where the crop did not change the weight is the top everywhere; a change of 6 or more over
-// the whole 9 x 9 window gives 0.
-TEST(BuildDetailWeight, UnchangedAndChangedCrops)
+// Hand values of the cap and every texture pair before x after against the reference, for
+// the bases and tops of the levels and weights above and below the cap.
+TEST(LimitDetailWeight, HandValuesAndEveryTexturePair)
+{
+    struct Case {
+        int weight, before, after, base, top, expected;
+    } cases[] = {
+        {166, 0, 0, 128, 166, 128},  // flat crop: the base, no boost
+        {166, 0, 0, 40, 166, 40},
+        {166, 1, 1, 80, 166, 80},    // plain skin, texture kept: still the base
+        {166, 3, 0, 128, 128, 32},   // texture taken out at level 0: 128 / 4
+        {166, 1, 0, 80, 166, 40},    // 80 * 1 / 2, no boost at texture 1
+        {166, 2, 2, 80, 166, 128},   // boost 48 at texture 2
+        {166, 3, 1, 80, 166, 83},    // structure halved: (80 + boost 86, at most top - base) * 2 / 4
+        {166, 9, 9, 40, 166, 166},   // structure kept: the top
+        {100, 9, 9, 40, 166, 100},   // a weight below the cap stays
+        {166, 2, 9, 128, 166, 166},  // texture added: never above the top
+        {166, 255, 0, 128, 128, 0},  // 128 / 256 rounds toward zero
+        {166, 254, 0, 40, 166, 0},   // structure taken out: the boost goes too, 166 / 255
+    };
+    for (bool vector : {true, false}) {
+        for (const Case &c : cases) {
+            std::vector<uint8_t> weight(40, static_cast<uint8_t>(c.weight));
+            const std::vector<uint8_t> before(40, static_cast<uint8_t>(c.before)), after(40, static_cast<uint8_t>(c.after));
+            (vector ? limitDetailWeight : limitDetailWeightRef)(weight.data(), before.data(), after.data(),
+                                                                static_cast<uint8_t>(c.base), static_cast<uint8_t>(c.top),
+                                                                40);
+            for (int x : {0, 15, 16, 39}) {
+                EXPECT_EQ(weight[x], c.expected) << "before " << c.before << " after " << c.after << " base " << c.base
+                                                 << " column " << x << (vector ? "" : " (reference)");
+            }
+        }
+    }
+    std::mt19937 rng(13);
+    std::vector<uint8_t> before(256), after(256);
+    for (int x = 0; x < 256; ++x) after[x] = static_cast<uint8_t>(x);
+    const std::pair<uint8_t, uint8_t> limits[] = {{128, 128}, {102, 166}, {40, 166}, {128, 166}, {0, 0}, {0, 166}};
+    for (int b = 0; b < 256; ++b) {
+        std::fill(before.begin(), before.end(), static_cast<uint8_t>(b));
+        for (auto [base, top] : limits) {
+            auto weight = randomBytes(256, rng);
+            auto vec = weight, ref = weight;
+            limitDetailWeight(vec.data(), before.data(), after.data(), base, top, 256);
+            limitDetailWeightRef(ref.data(), before.data(), after.data(), base, top, 256);
+            ASSERT_EQ(vec, ref) << "before " << b << " base " << int{base} << " top " << int{top};
+        }
+    }
+}
+
+// The base falls with the level on the share of the face the crop cannot hold: none for a face
+// no wider than the crop, half at 1.25 n, all from 1.5 n.
+TEST(DetailWeightBase, FallsWithTheLevelOnFacesWiderThanTheCrop)
+{
+    struct Case {
+        int level, faceWidth, n, base;
+    } cases[] = {{0, 600, 256, 128},  {30, 600, 256, 102}, {80, 600, 256, 58},  {95, 384, 256, 45},
+                 {100, 384, 256, 40}, {150, 900, 256, 40}, {-5, 600, 256, 128}, {95, 256, 256, 128},
+                 {95, 100, 256, 128}, {100, 320, 256, 84}, {100, 240, 192, 84}, {100, 288, 192, 40}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(detailWeightBase(c.level, c.faceWidth, c.n), c.base)
+            << "level " << c.level << " face " << c.faceWidth << " crop " << c.n;
+        EXPECT_LE(detailWeightBase(c.level, c.faceWidth, c.n), detailWeightTop(c.level)) << "level " << c.level;
+    }
+}
+
+TEST(AbsDifference, VectorMatchesReferenceAndHandValues)
+{
+    std::mt19937 rng(14);
+    for (int count : {1, 16, 23, 72}) {
+        const auto a = randomBytes(count, rng), b = randomBytes(count, rng);
+        std::vector<uint8_t> vec(count), ref(count);
+        absDifference(a.data(), b.data(), vec.data(), count);
+        absDifferenceRef(a.data(), b.data(), ref.data(), count);
+        EXPECT_EQ(vec, ref) << count;
+        for (int x = 0; x < count; ++x) ASSERT_EQ(ref[x], std::abs(a[x] - b[x])) << x;
+    }
+}
+
+// A flat crop left alone gets the base of the level, a change of 6 or more over the whole
+// 9 x 9 window 0. Inside a crop of stripes of a face 48 wide (all of it beyond the crop's
+// reach, base 102 at level 30): plain skin left alone (texture 1) the base; stripes of texture
+// 3 only shifted by 1 keep the raw weight of the change, since structure earns the boost;
+// flattened with a change of 2 (raw weight 102) the cap (102 + boost 64) / 4 = 41.
+TEST(BuildDetailWeight, FlatPlainStructuredChangedAndFlattenedCrops)
 {
     const int n = 32;
     Yuv before(n, n, n, 90), same(n, n, n, 90), changed(n, n, n, 96), far(n, n, n, 190);
-    std::vector<uint8_t> scratch(n * n), weight(n * n);
+    std::vector<uint8_t> scratch(3 * n * n), weight(n * n);
     std::vector<int32_t> integral((n + 1) * (n + 1));
-    for (uint8_t top : {128, 166}) {
-        buildDetailWeight(&before.image, &same.image, top, weight.data(), scratch.data(), integral.data());
-        for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], top) << i;
+    for (int level : {0, 30, 100}) {
+        for (int faceWidth : {24, 48}) {
+            buildDetailWeight(&before.image, &same.image, level, faceWidth, weight.data(), scratch.data(),
+                              integral.data());
+            const uint8_t base = detailWeightBase(level, faceWidth, n);
+            for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], base) << i << " level " << level;
+        }
     }
     for (const Yuv *after : {&changed, &far}) {
-        buildDetailWeight(&before.image, &after->image, 166, weight.data(), scratch.data(), integral.data());
+        buildDetailWeight(&before.image, &after->image, 30, 48, weight.data(), scratch.data(), integral.data());
         for (int i = 0; i < n * n; ++i) ASSERT_EQ(weight[i], 0) << i;
+    }
+    Yuv plain(n, n, n, 0), stripes(n, n, n, 0), flat(n, n, n, 90), shifted(n, n, n, 0);
+    for (int i = 0; i < n * n; ++i) {
+        plain.luma[i] = i % 2 == 0 ? 90 : 91;
+        stripes.luma[i] = i % 2 == 0 ? 88 : 92;
+        shifted.luma[i] = static_cast<uint8_t>(stripes.luma[i] + 1);
+    }
+    struct Case {
+        const Yuv *before, *after;
+        int expected;
+    } cases[] = {{&plain, &plain, 102}, {&stripes, &shifted, 134}, {&stripes, &flat, 41}};
+    for (const Case &c : cases) {
+        buildDetailWeight(&c.before->image, &c.after->image, 30, 48, weight.data(), scratch.data(), integral.data());
+        for (int y = 9; y < n - 9; ++y)
+            for (int x = 9; x < n - 9; ++x) ASSERT_EQ(weight[y * n + x], c.expected) << x << "," << y;
     }
 }
 

@@ -19,13 +19,23 @@
 namespace zelto::test {
 namespace {
 
-cv::Mat processAtLevel(const cv::Mat &portrait, int level)
+// Where the portrait's face sits in the frame: frame = (portrait - origin) * scale.
+struct Placement {
+    cv::Point origin{0, 0};
+    int scale = 1;
+    int32_t x(double v) const { return static_cast<int32_t>(std::lround((v - origin.x) * scale)); }
+    int32_t y(double v) const { return static_cast<int32_t>(std::lround((v - origin.y) * scale)); }
+    cv::Rect rect(const cv::Rect &r) const { return {x(r.x), y(r.y), r.width * scale, r.height * scale}; }
+};
+
+cv::Mat processAtLevel(const cv::Mat &portrait, int level, const Placement &at = {})
 {
     BeautyHandle *handle = zeltoGlimraCreate();
     InitParam init{};
     init.logLevel = 0;
     init.modelDir = ZELTO_SOURCE_DIR "/models/default";
-    init.width = init.height = init.stride = kSide;
+    init.width = init.stride = portrait.cols;
+    init.height = portrait.rows;
     init.format = kZEImageFormat_NV21;
     EXPECT_EQ(zeltoGlimraInit(handle, &init), 0);
     ParamData value{};
@@ -35,11 +45,15 @@ cv::Mat processAtLevel(const cv::Mat &portrait, int level)
     neutral.value = 50;  // skin colour unchanged (white stays at its default 0): the retouch alone
     EXPECT_EQ(zeltoGlimraSetParam(handle, kZEzglm_color_level, &neutral), 0);
 
-    Nv21 src, dst;
+    Nv21 src(portrait.cols), dst(portrait.cols);
     toNv21(portrait, &src);
-    FaceRect rect = kFace;
+    FaceRect rect = {at.x(kFace.left), at.y(kFace.top), at.x(kFace.right), at.y(kFace.bottom)};
     int32_t roll = 0;
     std::vector<int32_t> outline = templateOutlineOnThePortrait();
+    for (size_t i = 0; i < outline.size(); i += 2) {
+        outline[i] = at.x(outline[i]);
+        outline[i + 1] = at.y(outline[i + 1]);
+    }
     float poses[3] = {kRoll, 0.0f, 0.0f};
     ProcParam param{};
     param.faceInfo.pFaceRects = &rect;
@@ -100,6 +114,50 @@ TEST(PortraitThroughTheApi, SkinTextureDropsWhileEyesBrowsAndLipsKeepTheirEdgesA
         const double shift = skinLumaShift(before, after);
         std::printf("api level %d skin luma shift %+.2f\n", c.level, shift);
         EXPECT_LT(std::abs(shift), c.skinShiftAtMost) << "level " << c.level;
+    }
+}
+
+// The face enlarged four times (about 376 pixels wide, well beyond the 256 crop of the network):
+// the skin texture finer than the crop never reaches the network and has to soften with the
+// level like the rest, while the features keep their edges. Thresholds a little below what
+// the default networks reach.
+TEST(PortraitThroughTheApi, AFaceLargerThanTheNetworkCropSoftensLikeTheRest)
+{
+    const cv::Mat portrait = loadPortrait();
+    ASSERT_FALSE(portrait.empty());
+    Placement at;
+    at.origin = {114, 10};
+    at.scale = 4;
+    cv::Mat large;
+    cv::resize(portrait(cv::Rect(at.origin, cv::Size(224, 224))), large, cv::Size(), at.scale, at.scale,
+               cv::INTER_CUBIC);
+    const cv::Mat before = grey(large);
+    struct Case {
+        int level;
+        double cheekTextureAtMost, featureEdgesAtLeast;
+    } cases[] = {{60, 0.68, 0.95}, {95, 0.50, 0.92}};
+    for (const Case &c : cases) {
+        const cv::Mat out = processAtLevel(large, c.level, at);
+        writePicture(std::string(ZELTO_TEST_OUTPUT_DIR) + "/astronaut_large_soften_" + std::to_string(c.level) +
+                         ".png",
+                     out);
+        const cv::Mat after = grey(out);
+        for (const cv::Rect &cheek : kCheeks) {
+            const cv::Rect r = at.rect(cheek);
+            const double t0 = texture(before, r), t1 = texture(after, r);
+            std::printf("large level %d cheek (%d,%d): texture %.3f -> %.3f (%.0f%%)\n", c.level, r.x, r.y, t0, t1,
+                        100 * t1 / t0);
+            EXPECT_LT(t1, c.cheekTextureAtMost * t0) << "level " << c.level << " cheek at " << r.x;
+        }
+        const std::pair<const char *, cv::Rect> features[] = {
+            {"eye", kEyes[0]}, {"eye", kEyes[1]}, {"brow", kBrows[0]}, {"brow", kBrows[1]}, {"lips", kLips}};
+        for (const auto &[name, feature] : features) {
+            const cv::Rect r = at.rect(feature);
+            const double e0 = edges(before, r), e1 = edges(after, r);
+            std::printf("large level %d %s (%d,%d): edges %.1f -> %.1f (%.0f%%)\n", c.level, name, r.x, r.y, e0, e1,
+                        100 * e1 / e0);
+            EXPECT_GT(e1, c.featureEdgesAtLeast * e0) << "level " << c.level << " " << name << " at " << r.x;
+        }
     }
 }
 

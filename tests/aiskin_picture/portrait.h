@@ -119,29 +119,32 @@ inline cv::Mat grey(const cv::Mat &bgr)
     return g;
 }
 
+// A square NV21 frame, the portrait's size unless told otherwise.
 struct Nv21 {
-    std::vector<uint8_t> luma = std::vector<uint8_t>(kSide * kSide), chroma = std::vector<uint8_t>(kSide * kSide / 2);
-    Image image{};
-    Nv21()
+    explicit Nv21(int side = kSide) : luma(static_cast<size_t>(side) * side), chroma(luma.size() / 2)
     {
         image.format = kZEImageFormat_NV21;
-        image.width = image.height = kSide;
-        image.stride[0] = image.stride[1] = kSide;
+        image.width = image.height = side;
+        image.stride[0] = image.stride[1] = side;
         image.data[0] = luma.data();
         image.data[1] = chroma.data();
     }
+    std::vector<uint8_t> luma, chroma;
+    Image image{};
 };
 
-// The portrait as an NV21 frame.
+// A square picture of the frame's side as an NV21 frame.
 inline void toNv21(const cv::Mat &bgr, Nv21 *frame)
 {
-    bgrToNv21(bgr.data, kSide * 3, frame->luma.data(), frame->chroma.data(), kSide, kSide, kSide, kSide);
+    const int side = frame->image.width;
+    bgrToNv21(bgr.data, side * 3, frame->luma.data(), frame->chroma.data(), side, side, side, side);
 }
 
 inline cv::Mat toBgr(const Nv21 &frame)
 {
-    cv::Mat out(kSide, kSide, CV_8UC3);
-    nv21ToBgr(frame.luma.data(), frame.chroma.data(), kSide, kSide, out.data, kSide * 3, kSide, kSide);
+    const int side = frame.image.width;
+    cv::Mat out(side, side, CV_8UC3);
+    nv21ToBgr(frame.luma.data(), frame.chroma.data(), side, side, out.data, side * 3, side, side);
     return out;
 }
 

@@ -204,8 +204,22 @@ void fuzzAddBackDetailRow(KernelCase &c)
     o.check(c, "o");
 }
 
-// The weight of a crop pair against the reference raw weight, integral and box mean of
-// radius 4.
+// The local texture of one crop plane from the reference kernels: the plane packed, its
+// 3 x 3 mean, |plane - mean| and that difference's mean of radius 4.
+void referenceTexture(const uint8_t *plane, int32_t stride, int32_t n, uint8_t *out, uint8_t *temp, int32_t *integral)
+{
+    for (int32_t y = 0; y < n; ++y) {
+        std::copy_n(plane + static_cast<size_t>(y) * stride, n, out + static_cast<size_t>(y) * n);
+    }
+    buildIntegralRef(out, n, n, integral, n + 1);
+    boxMeanRef(temp, n, n, 1, integral);
+    absDifferenceRef(out, temp, out, n * n);
+    buildIntegralRef(out, n, n, integral, n + 1);
+    boxMeanRef(out, n, n, 4, integral);
+}
+
+// The weight of a crop pair at a level against the reference raw weight, the cap by the local
+// texture before and after, the integral and box mean of radius 4.
 void fuzzDetailWeight(KernelCase &c)
 {
     const int32_t n = std::min(c.side(kMaxSide), 160);
@@ -219,17 +233,22 @@ void fuzzDetailWeight(KernelCase &c)
                    beforePlane.data() + static_cast<size_t>(y) * beforeStride, n, rate);
     }
     const size_t area = pixels(n, n), sums = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 1);
-    OutputPair<> weight(c, area), scratch(c, area);
+    OutputPair<> weight(c, area), scratch(c, 3 * area);
     OutputPair<int32_t> integral(c, sums);
     const Image before = greyImage(n, n, beforePlane.data(), beforeStride);
     const Image after = greyImage(n, n, afterPlane.data(), afterStride);
-    const uint8_t top = static_cast<uint8_t>(c.range(0, 166));
-    buildDetailWeight(&before, &after, top, weight.vector.data(), scratch.vector.data(), integral.vector.data());
-    rawDetailWeightRef(beforePlane.data(), beforeStride, afterPlane.data(), afterStride, scratch.scalar.data(), n, n,
-                       top);
-    buildIntegralRef(scratch.scalar.data(), n, n, integral.scalar.data(), n + 1);
+    const int32_t level = c.range(0, 100), faceWidth = c.range(0, 4 * n);
+    const uint8_t top = detailWeightTop(level), base = detailWeightBase(level, faceWidth, n);
+    buildDetailWeight(&before, &after, level, faceWidth, weight.vector.data(), scratch.vector.data(),
+                      integral.vector.data());
+    uint8_t *raw = scratch.scalar.data();
+    referenceTexture(beforePlane.data(), beforeStride, n, raw + area, raw, integral.scalar.data());
+    referenceTexture(afterPlane.data(), afterStride, n, raw + 2 * area, raw, integral.scalar.data());
+    rawDetailWeightRef(beforePlane.data(), beforeStride, afterPlane.data(), afterStride, raw, n, n, top);
+    limitDetailWeightRef(raw, raw + area, raw + 2 * area, base, top, static_cast<int32_t>(area));
+    buildIntegralRef(raw, n, n, integral.scalar.data(), n + 1);
     boxMeanRef(weight.scalar.data(), n, n, 4, integral.scalar.data());
-    scratch.check(c, "raw weight");
+    scratch.check(c, "raw weight and textures");
     integral.check(c, "integral");
     weight.check(c, "weight");
 }

@@ -2,6 +2,8 @@
 
 #if !defined(ZELTO_FORCE_SCALAR)
 
+#include <utility>
+
 #include "image/neon.h"
 #include "image/split_blend.h"
 #include "output/change_marks.h"
@@ -112,19 +114,20 @@ inline int16x8_t rowChange8(const uint16_t *h2, const uint16_t *h1)
 // lies between 256 e0 and 256 e1).
 inline bool loadChange(const RowUpscale &u1, const RowUpscale &u2, int32_t x, Change16 &c)
 {
-    uint16x8_t biased = vdupq_n_u16(0);
-    for (int half = 0; half < 2; ++half) {
-        const int32_t at = x + 8 * half;
-        const int16x8_t e0 = rowChange8(u2.top() + at, u1.top() + at);
-        const int16x8_t e1 = rowChange8(u2.bottom() + at, u1.bottom() + at);
-        c.e0[half] = e0;
-        c.step[half] = vsubq_s16(e1, e0);
-        c.t[half] = vshlq_n_s16(e0, 8);
-        const int16x8_t bias = vdupq_n_s16(128);
-        biased = vmaxq_u16(biased, vmaxq_u16(vreinterpretq_u16_s16(vaddq_s16(e0, bias)),
-                                             vreinterpretq_u16_s16(vaddq_s16(e1, bias))));
-    }
-    return vmaxvq_u16(biased) <= 255;
+    const int16x8_t a0 = rowChange8(u2.top() + x, u1.top() + x), a1 = rowChange8(u2.top() + x + 8, u1.top() + x + 8);
+    const int16x8_t b0 = rowChange8(u2.bottom() + x, u1.bottom() + x);
+    const int16x8_t b1 = rowChange8(u2.bottom() + x + 8, u1.bottom() + x + 8);
+    c.e0[0] = a0;
+    c.e0[1] = a1;
+    c.step[0] = vsubq_s16(b0, a0);
+    c.step[1] = vsubq_s16(b1, a1);
+    c.t[0] = vshlq_n_s16(a0, 8);
+    c.t[1] = vshlq_n_s16(a1, 8);
+    // e + 128 below 256 as unsigned 16-bit values.
+    const int16x8_t bias = vdupq_n_s16(128);
+    auto biased = [&](int16x8_t e) { return vreinterpretq_u16_s16(vaddq_s16(e, bias)); };
+    const uint16x8_t high = vmaxq_u16(vmaxq_u16(biased(a0), biased(a1)), vmaxq_u16(biased(b0), biased(b1)));
+    return vmaxvq_u16(high) <= 255;
 }
 
 // b + c for the next row, t in 16 bits: the rounding saturating narrow of t by 8 is c
@@ -135,6 +138,57 @@ inline uint8x16_t addChangeNarrow(Change16 &c, uint8x16_t b, int16x8_t taps)
     c.t[0] = vmlaq_s16(c.t[0], c.step[0], step);
     c.t[1] = vmlaq_s16(c.t[1], c.step[1], step);
     return vsqaddq_u8(b, vcombine_s8(vqrshrn_n_s16(c.t[0], 8), vqrshrn_n_s16(c.t[1], 8)));
+}
+
+// Up to 8 rows of a band without a weight where t stays in 16 bits, unrolled: the change of
+// wy of row I is lane I of steps, so a row is a load, two multiply-accumulates by lane, the
+// narrow, the add and a store. The running values and the strides are locals, which the
+// byte stores cannot alias, so they stay in registers.
+struct NarrowRows {
+    int16x8_t t0, t1, d0, d1;
+    const uint8_t *s;
+    uint8_t *out;
+    int32_t sStride, outStride;
+};
+
+template <int I>
+__attribute__((always_inline)) inline void narrowRow(NarrowRows &n, int16x8_t steps)
+{
+    const int16x8_t step = vdupq_laneq_s16(steps, I);
+    n.t0 = vmlaq_s16(n.t0, n.d0, step);
+    n.t1 = vmlaq_s16(n.t1, n.d1, step);
+    vst1q_u8(n.out, vsqaddq_u8(vld1q_u8(n.s), vcombine_s8(vqrshrn_n_s16(n.t0, 8), vqrshrn_n_s16(n.t1, 8))));
+    n.s += n.sStride;
+    n.out += n.outStride;
+}
+
+template <int... I>
+__attribute__((always_inline)) inline void narrowRows(NarrowRows &n, int16x8_t steps, std::integer_sequence<int, I...>)
+{
+    (narrowRow<I>(n, steps), ...);
+}
+
+// The rows of a band without a weight over 16 columns from x, t in 16 bits; steps holds the
+// changes of wy of the band's rows, 8 per vector.
+__attribute__((always_inline)) inline void narrowBand(const Change16 &c, const int16x8_t *steps, const BandRows &rows,
+                                                      int32_t x)
+{
+    NarrowRows n{c.t[0], c.t[1], c.step[0], c.step[1], rows.s + x, rows.out + x, rows.sStride, rows.outStride};
+    int32_t r = 0;
+    for (; r + 8 <= rows.count; r += 8) {
+        narrowRows(n, steps[r / 8], std::make_integer_sequence<int, 8>());
+    }
+    const int16x8_t last = steps[r / 8];
+    switch (rows.count - r) {
+    case 1: narrowRows(n, last, std::make_integer_sequence<int, 1>()); break;
+    case 2: narrowRows(n, last, std::make_integer_sequence<int, 2>()); break;
+    case 3: narrowRows(n, last, std::make_integer_sequence<int, 3>()); break;
+    case 4: narrowRows(n, last, std::make_integer_sequence<int, 4>()); break;
+    case 5: narrowRows(n, last, std::make_integer_sequence<int, 5>()); break;
+    case 6: narrowRows(n, last, std::make_integer_sequence<int, 6>()); break;
+    case 7: narrowRows(n, last, std::make_integer_sequence<int, 7>()); break;
+    default: break;
+    }
 }
 
 // b + c where c may leave a byte: c = e0 + ((wy D + 128) >> 8), the rounding doubling
@@ -203,18 +257,35 @@ bool wholeDetail16(const RowUpscale &weight, int32_t x)
     return vminvq_u16(low) >= 256 * kWholeDetailWeight;
 }
 
+// Bands of at most this many rows take the unrolled rows; longer ones (upscales far past 8 x)
+// the row loop.
+constexpr int32_t kUnrolledRows = 64;
+
 template <bool Weighted>
 int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight,
                           const BandRows &rowsRecord, int32_t from, int32_t to)
 {
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
+    const bool unrolled = rows.count <= kUnrolledRows;
+    int16x8_t steps[kUnrolledRows / 8];
+    if (unrolled) {
+        int16_t lanes[kUnrolledRows] = {};
+        for (int32_t r = 0; r < rows.count; ++r) {
+            lanes[r] = rows.taps[kBandTaps * r + 2];
+        }
+        for (int32_t k = 0; k < (rows.count + 7) / 8; ++k) {
+            steps[k] = vld1q_s16(lanes + 8 * k);
+        }
+    }
     int32_t x = from;
     for (; x + 16 <= to; x += 16) {
         Change16 c;
         const bool narrow = loadChange(u1, u2, x, c);
         Running16 r1{}, rw{};
         if (!Weighted || wholeDetail16(*weight, x)) {
-            if (narrow) {
+            if (narrow && unrolled) {
+                narrowBand(c, steps, rows, x);
+            } else if (narrow) {
                 bandColumns<false, true>(c, r1, rw, rows, x);
             } else {
                 bandColumns<false, false>(c, r1, rw, rows, x);

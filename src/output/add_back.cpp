@@ -140,53 +140,65 @@ inline uint8x16_t addChangeNarrow(Change16 &c, uint8x16_t b, int16x8_t taps)
     return vsqaddq_u8(b, vcombine_s8(vqrshrn_n_s16(c.t[0], 8), vqrshrn_n_s16(c.t[1], 8)));
 }
 
-// Up to 8 rows of a band without a weight where t stays in 16 bits, unrolled: the change of
-// wy of row I is lane I of steps, so a row is a load, two multiply-accumulates by lane, the
-// narrow, the add and a store. The running values and the strides are locals, which the
-// byte stores cannot alias, so they stay in registers.
-struct NarrowRows {
-    int16x8_t t0, t1, d0, d1;
+// Up to 8 rows of a band without a weight, unrolled: the change of wy of row I is lane I of
+// steps (128 wy for the 16-bit form), so a row is a load, two multiplies by lane, the add
+// of the change and a store. The running values and the strides are locals, which the byte
+// stores cannot alias, so they stay in registers.
+struct UnrolledRows {
+    int16x8_t t0, t1, d0, d1, e0, e1;
     const uint8_t *s;
     uint8_t *out;
     int32_t sStride, outStride;
 };
 
-template <int I>
-__attribute__((always_inline)) inline void narrowRow(NarrowRows &n, int16x8_t steps)
+template <bool Narrow, int I>
+__attribute__((always_inline)) inline void unrolledRow(UnrolledRows &n, int16x8_t steps)
 {
     const int16x8_t step = vdupq_laneq_s16(steps, I);
-    n.t0 = vmlaq_s16(n.t0, n.d0, step);
-    n.t1 = vmlaq_s16(n.t1, n.d1, step);
-    vst1q_u8(n.out, vsqaddq_u8(vld1q_u8(n.s), vcombine_s8(vqrshrn_n_s16(n.t0, 8), vqrshrn_n_s16(n.t1, 8))));
+    const uint8x16_t s = vld1q_u8(n.s);
+    if (Narrow) {
+        n.t0 = vmlaq_s16(n.t0, n.d0, step);
+        n.t1 = vmlaq_s16(n.t1, n.d1, step);
+        vst1q_u8(n.out, vsqaddq_u8(s, vcombine_s8(vqrshrn_n_s16(n.t0, 8), vqrshrn_n_s16(n.t1, 8))));
+    } else {
+        const int16x8_t lo = vaddq_s16(n.e0, vqrdmulhq_s16(n.d0, step));
+        const int16x8_t hi = vaddq_s16(n.e1, vqrdmulhq_s16(n.d1, step));
+        const int16x8_t sLo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(s)));
+        const int16x8_t sHi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(s)));
+        vst1q_u8(n.out, vcombine_u8(vqmovun_s16(vaddq_s16(sLo, lo)), vqmovun_s16(vaddq_s16(sHi, hi))));
+    }
     n.s += n.sStride;
     n.out += n.outStride;
 }
 
-template <int... I>
-__attribute__((always_inline)) inline void narrowRows(NarrowRows &n, int16x8_t steps, std::integer_sequence<int, I...>)
+template <bool Narrow, int... I>
+__attribute__((always_inline)) inline void unrolledRows(UnrolledRows &n, int16x8_t steps,
+                                                        std::integer_sequence<int, I...>)
 {
-    (narrowRow<I>(n, steps), ...);
+    (unrolledRow<Narrow, I>(n, steps), ...);
 }
 
-// The rows of a band without a weight over 16 columns from x, t in 16 bits; steps holds the
-// changes of wy of the band's rows, 8 per vector.
-__attribute__((always_inline)) inline void narrowBand(const Change16 &c, const int16x8_t *steps, const BandRows &rows,
-                                                      int32_t x)
+// The rows of a band without a weight over 16 columns from x; steps holds the changes of wy
+// (Narrow) or 128 wy of the band's rows, 8 per vector.
+template <bool Narrow>
+__attribute__((always_inline)) inline void unrolledBand(const Change16 &c, const int16x8_t *steps,
+                                                        const BandRows &rows, int32_t x)
 {
-    NarrowRows n{c.t[0], c.t[1], c.step[0], c.step[1], rows.s + x, rows.out + x, rows.sStride, rows.outStride};
+    UnrolledRows n{c.t[0], c.t[1], c.step[0], c.step[1], c.e0[0], c.e0[1],
+                   rows.s + x, rows.out + x, rows.sStride, rows.outStride};
     int32_t r = 0;
     for (; r + 8 <= rows.count; r += 8) {
-        narrowRows(n, steps[r / 8], std::make_integer_sequence<int, 8>());
+        unrolledRows<Narrow>(n, steps[r / 8], std::make_integer_sequence<int, 8>());
     }
     const int16x8_t last = steps[r / 8];
     switch (rows.count - r) {
-    case 1: narrowRows(n, last, std::make_integer_sequence<int, 1>()); break;
-    case 2: narrowRows(n, last, std::make_integer_sequence<int, 2>()); break;
-    case 3: narrowRows(n, last, std::make_integer_sequence<int, 3>()); break;
-    case 4: narrowRows(n, last, std::make_integer_sequence<int, 4>()); break;
-    case 5: narrowRows(n, last, std::make_integer_sequence<int, 5>()); break;
-    case 6: narrowRows(n, last, std::make_integer_sequence<int, 6>()); break;
-    case 7: narrowRows(n, last, std::make_integer_sequence<int, 7>()); break;
+    case 1: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 1>()); break;
+    case 2: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 2>()); break;
+    case 3: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 3>()); break;
+    case 4: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 4>()); break;
+    case 5: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 5>()); break;
+    case 6: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 6>()); break;
+    case 7: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 7>()); break;
     default: break;
     }
 }
@@ -267,14 +279,16 @@ int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowU
 {
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
     const bool unrolled = rows.count <= kUnrolledRows;
-    int16x8_t steps[kUnrolledRows / 8];
+    int16x8_t steps[kUnrolledRows / 8], weights[kUnrolledRows / 8];
     if (unrolled) {
-        int16_t lanes[kUnrolledRows] = {};
+        int16_t lanes[2][kUnrolledRows] = {};
         for (int32_t r = 0; r < rows.count; ++r) {
-            lanes[r] = rows.taps[kBandTaps * r + 2];
+            lanes[0][r] = rows.taps[kBandTaps * r + 2];
+            lanes[1][r] = rows.taps[kBandTaps * r + 3];
         }
         for (int32_t k = 0; k < (rows.count + 7) / 8; ++k) {
-            steps[k] = vld1q_s16(lanes + 8 * k);
+            steps[k] = vld1q_s16(lanes[0] + 8 * k);
+            weights[k] = vld1q_s16(lanes[1] + 8 * k);
         }
     }
     int32_t x = from;
@@ -283,8 +297,10 @@ int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowU
         const bool narrow = loadChange(u1, u2, x, c);
         Running16 r1{}, rw{};
         if (!Weighted || wholeDetail16(*weight, x)) {
-            if (narrow && unrolled) {
-                narrowBand(c, steps, rows, x);
+            if (unrolled && narrow) {
+                unrolledBand<true>(c, steps, rows, x);
+            } else if (unrolled) {
+                unrolledBand<false>(c, weights, rows, x);
             } else if (narrow) {
                 bandColumns<false, true>(c, r1, rw, rows, x);
             } else {

@@ -281,14 +281,15 @@ int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowU
     const bool unrolled = rows.count <= kUnrolledRows;
     int16x8_t steps[kUnrolledRows / 8], weights[kUnrolledRows / 8];
     if (unrolled) {
-        int16_t lanes[2][kUnrolledRows] = {};
-        for (int32_t r = 0; r < rows.count; ++r) {
-            lanes[0][r] = rows.taps[kBandTaps * r + 2];
-            lanes[1][r] = rows.taps[kBandTaps * r + 3];
-        }
+        // Lanes past the last row stay 0 (they are never used).
         for (int32_t k = 0; k < (rows.count + 7) / 8; ++k) {
-            steps[k] = vld1q_s16(lanes[0] + 8 * k);
-            weights[k] = vld1q_s16(lanes[1] + 8 * k);
+            int16_t lanes[2][8] = {};
+            for (int32_t r = 8 * k; r < rows.count && r < 8 * k + 8; ++r) {
+                lanes[0][r - 8 * k] = rows.taps[kBandTaps * r + 2];
+                lanes[1][r - 8 * k] = rows.taps[kBandTaps * r + 3];
+            }
+            steps[k] = vld1q_s16(lanes[0]);
+            weights[k] = vld1q_s16(lanes[1]);
         }
     }
     int32_t x = from;

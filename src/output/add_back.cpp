@@ -2,8 +2,6 @@
 
 #if !defined(ZELTO_FORCE_SCALAR)
 
-#include <utility>
-
 #include "image/neon.h"
 #include "image/split_blend.h"
 #include "output/change_marks.h"
@@ -140,69 +138,6 @@ inline uint8x16_t addChangeNarrow(Change16 &c, uint8x16_t b, int16x8_t taps)
     return vsqaddq_u8(b, vcombine_s8(vqrshrn_n_s16(c.t[0], 8), vqrshrn_n_s16(c.t[1], 8)));
 }
 
-// Up to 8 rows of a band without a weight, unrolled: the change of wy of row I is lane I of
-// steps (128 wy for the 16-bit form), so a row is a load, two multiplies by lane, the add
-// of the change and a store. The running values and the strides are locals, which the byte
-// stores cannot alias, so they stay in registers.
-struct UnrolledRows {
-    int16x8_t t0, t1, d0, d1, e0, e1;
-    const uint8_t *s;
-    uint8_t *out;
-    int32_t sStride, outStride;
-};
-
-template <bool Narrow, int I>
-__attribute__((always_inline)) inline void unrolledRow(UnrolledRows &n, int16x8_t steps)
-{
-    const int16x8_t step = vdupq_laneq_s16(steps, I);
-    const uint8x16_t s = vld1q_u8(n.s);
-    if (Narrow) {
-        n.t0 = vmlaq_s16(n.t0, n.d0, step);
-        n.t1 = vmlaq_s16(n.t1, n.d1, step);
-        vst1q_u8(n.out, vsqaddq_u8(s, vcombine_s8(vqrshrn_n_s16(n.t0, 8), vqrshrn_n_s16(n.t1, 8))));
-    } else {
-        const int16x8_t lo = vaddq_s16(n.e0, vqrdmulhq_s16(n.d0, step));
-        const int16x8_t hi = vaddq_s16(n.e1, vqrdmulhq_s16(n.d1, step));
-        const int16x8_t sLo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(s)));
-        const int16x8_t sHi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(s)));
-        vst1q_u8(n.out, vcombine_u8(vqmovun_s16(vaddq_s16(sLo, lo)), vqmovun_s16(vaddq_s16(sHi, hi))));
-    }
-    n.s += n.sStride;
-    n.out += n.outStride;
-}
-
-template <bool Narrow, int... I>
-__attribute__((always_inline)) inline void unrolledRows(UnrolledRows &n, int16x8_t steps,
-                                                        std::integer_sequence<int, I...>)
-{
-    (unrolledRow<Narrow, I>(n, steps), ...);
-}
-
-// The rows of a band without a weight over 16 columns from x; steps holds the changes of wy
-// (Narrow) or 128 wy of the band's rows, 8 per vector.
-template <bool Narrow>
-__attribute__((always_inline)) inline void unrolledBand(const Change16 &c, const int16x8_t *steps,
-                                                        const BandRows &rows, int32_t x)
-{
-    UnrolledRows n{c.t[0], c.t[1], c.step[0], c.step[1], c.e0[0], c.e0[1],
-                   rows.s + x, rows.out + x, rows.sStride, rows.outStride};
-    int32_t r = 0;
-    for (; r + 8 <= rows.count; r += 8) {
-        unrolledRows<Narrow>(n, steps[r / 8], std::make_integer_sequence<int, 8>());
-    }
-    const int16x8_t last = steps[r / 8];
-    switch (rows.count - r) {
-    case 1: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 1>()); break;
-    case 2: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 2>()); break;
-    case 3: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 3>()); break;
-    case 4: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 4>()); break;
-    case 5: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 5>()); break;
-    case 6: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 6>()); break;
-    case 7: unrolledRows<Narrow>(n, last, std::make_integer_sequence<int, 7>()); break;
-    default: break;
-    }
-}
-
 // b + c where c may leave a byte: c = e0 + ((wy D + 128) >> 8), the rounding doubling
 // multiply of D by 128 wy (|2 D 128 wy| < 2^31, never saturated), added in 16 bits.
 inline uint8x16_t addChangeWide(const Change16 &c, uint8x16_t b, int16x8_t taps)
@@ -269,40 +204,18 @@ bool wholeDetail16(const RowUpscale &weight, int32_t x)
     return vminvq_u16(low) >= 256 * kWholeDetailWeight;
 }
 
-// Bands of at most this many rows take the unrolled rows; longer ones (upscales far past 8 x)
-// the row loop.
-constexpr int32_t kUnrolledRows = 64;
-
 template <bool Weighted>
 int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight,
                           const BandRows &rowsRecord, int32_t from, int32_t to)
 {
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
-    const bool unrolled = rows.count <= kUnrolledRows;
-    int16x8_t steps[kUnrolledRows / 8], weights[kUnrolledRows / 8];
-    if (unrolled) {
-        // Lanes past the last row stay 0 (they are never used).
-        for (int32_t k = 0; k < (rows.count + 7) / 8; ++k) {
-            int16_t lanes[2][8] = {};
-            for (int32_t r = 8 * k; r < rows.count && r < 8 * k + 8; ++r) {
-                lanes[0][r - 8 * k] = rows.taps[kBandTaps * r + 2];
-                lanes[1][r - 8 * k] = rows.taps[kBandTaps * r + 3];
-            }
-            steps[k] = vld1q_s16(lanes[0]);
-            weights[k] = vld1q_s16(lanes[1]);
-        }
-    }
     int32_t x = from;
     for (; x + 16 <= to; x += 16) {
         Change16 c;
         const bool narrow = loadChange(u1, u2, x, c);
         Running16 r1{}, rw{};
         if (!Weighted || wholeDetail16(*weight, x)) {
-            if (unrolled && narrow) {
-                unrolledBand<true>(c, steps, rows, x);
-            } else if (unrolled) {
-                unrolledBand<false>(c, weights, rows, x);
-            } else if (narrow) {
+            if (narrow) {
                 bandColumns<false, true>(c, r1, rw, rows, x);
             } else {
                 bandColumns<false, false>(c, r1, rw, rows, x);

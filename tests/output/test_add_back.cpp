@@ -143,8 +143,8 @@ const BandCase kBandCases[] = {
     {48, 32, 362, 101, true, false, false, 16, 362},
     {16, 16, 30, 20, false, true, true, 0, 30},          // fewer than 8 rows per pair
     {240, 144, 1920, 1080, false, true, false, 0, 1920, 244},  // columns that keep the whole detail
-    {32, 8, 128, 100, false, false, true, 0, 128},      // 12 or 13 rows per pair: 8 unrolled, then the rest
-    {16, 2, 64, 200, false, false, false, 0, 64},       // 100 rows per pair: past the unrolled rows
+    {32, 8, 128, 100, false, false, true, 0, 128},      // 12 or 13 rows per pair
+    {16, 2, 64, 200, false, false, false, 0, 64},       // 100 rows per pair
     {16, 2, 64, 200, false, true, false, 0, 64, 244},
 };
 

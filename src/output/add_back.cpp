@@ -135,19 +135,51 @@ inline uint8x16_t addChangeNarrow(Change16 &c, uint8x16_t b, int16x8_t taps)
     const int16x8_t step = vdupq_laneq_s16(taps, 2);
     c.t[0] = vmlaq_s16(c.t[0], c.step[0], step);
     c.t[1] = vmlaq_s16(c.t[1], c.step[1], step);
+#if defined(__aarch64__)
     return vsqaddq_u8(b, vcombine_s8(vqrshrn_n_s16(c.t[0], 8), vqrshrn_n_s16(c.t[1], 8)));
+#else
+    // SIMDe makes the signed-unsigned add and 8-byte halves from scalars. t lies in
+    // -32768..32512, so t + 32896 as an unsigned value has c + 128 in its high byte (one
+    // unzip); c's positive and negative parts then go in by saturating adds and subtracts.
+    const uint16x8_t bias = vdupq_n_u16(32896);
+    const uint8x16_t x = vuzp2q_u8(vreinterpretq_u8_u16(vaddq_u16(vreinterpretq_u16_s16(c.t[0]), bias)),
+                                   vreinterpretq_u8_u16(vaddq_u16(vreinterpretq_u16_s16(c.t[1]), bias)));
+    const uint8x16_t half = vdupq_n_u8(128);
+    return vqsubq_u8(vqaddq_u8(b, vqsubq_u8(x, half)), vqsubq_u8(half, x));
+#endif
 }
 
-// b + c where c may leave a byte: c = e0 + ((wy D + 128) >> 8), the rounding doubling
-// multiply of D by 128 wy (|2 D 128 wy| < 2^31, never saturated), added in 16 bits.
+// b + c where c may leave a byte: c = e0 + ((wy D + 128) >> 8), added in 16 bits.
 inline uint8x16_t addChangeWide(const Change16 &c, uint8x16_t b, int16x8_t taps)
 {
+#if defined(__aarch64__)
+    // (wy D + 128) >> 8 is the rounding doubling multiply of D by 128 wy (|2 D 128 wy| < 2^31,
+    // never saturated).
     const int16x8_t w = vdupq_laneq_s16(taps, 3);
     const int16x8_t lo = vaddq_s16(c.e0[0], vqrdmulhq_s16(c.step[0], w));
     const int16x8_t hi = vaddq_s16(c.e0[1], vqrdmulhq_s16(c.step[1], w));
     const int16x8_t bLo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(b)));
     const int16x8_t bHi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(b)));
     return vcombine_u8(vqmovun_s16(vaddq_s16(bLo, lo)), vqmovun_s16(vaddq_s16(bHi, hi)));
+#else
+    // SIMDe builds the doubling multiply from 32-bit products and 8-byte halves from scalars.
+    // With wy = 16 wh + wl, (wy D + 128) >> 8 = (wh D + ((wl D + 128) >> 4)) >> 4, all in
+    // 16-bit lanes (|wh D|, |wl D| at most 7650); widening by zips with zero, the clamp by
+    // a maximum and a minimum, the narrowing by one unzip.
+    const int16x8_t wy = vreinterpretq_s16_u16(vshrq_n_u16(vreinterpretq_u16_s16(vdupq_laneq_s16(taps, 3)), 7));
+    const int16x8_t wh = vshrq_n_s16(wy, 4), wl = vandq_s16(wy, vdupq_n_s16(15));
+    auto change = [&](int16x8_t e0, int16x8_t d) {
+        const int16x8_t low = vshrq_n_s16(vaddq_s16(vmulq_s16(wl, d), vdupq_n_s16(128)), 4);
+        return vaddq_s16(e0, vshrq_n_s16(vaddq_s16(vmulq_s16(wh, d), low), 4));
+    };
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u8(vzip1q_u8(b, zero)), change(c.e0[0], c.step[0]));
+    const int16x8_t hi = vaddq_s16(vreinterpretq_s16_u8(vzip2q_u8(b, zero)), change(c.e0[1], c.step[1]));
+    auto clamp = [](int16x8_t v) {
+        return vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(v, vdupq_n_s16(0)), vdupq_n_s16(255)));
+    };
+    return vuzp1q_u8(clamp(lo), clamp(hi));
+#endif
 }
 
 // u1 + round((s - u1) k / 16) with k = (weight + 8) >> 4. With m = |s - u1|, the rounding

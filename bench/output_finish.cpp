@@ -4,7 +4,9 @@
 // cold (each copy to and from frames not touched since the cache was filled by others). The
 // add-back over stored full-size upscales is timed too, to show what the upscales cost. The
 // finish runs on random small images (every byte to compute) and on agreeing ones with weights
-// of 255 (nothing to compute: the cost of finding that out).
+// of 255 (nothing to compute: the cost of finding that out); "changed:2" changes every small
+// byte by a small step (1 to 20 either way), as a retouch does, where the add-back's change
+// stays within a signed byte.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,7 +35,7 @@ size_t frameBytes(const Image &frame) { return static_cast<size_t>(frame.stride[
 
 // One in-place frame after the small-scale stages ran, as finish sees it.
 struct Scene {
-    Scene(int32_t width, int32_t height, bool weighted, bool changed = true)
+    Scene(int32_t width, int32_t height, bool weighted, int changed = 1)
     {
         std::mt19937 rng(1);
         frame = createImage(width, height, width, kZEImageFormat_NV21);
@@ -41,8 +43,14 @@ struct Scene {
         bundle.stage(frame, frame, &ctx);
         const Image &small = *ctx.smallInput;
         fillRandom(ctx.smallInput, frameBytes(small), rng);
-        if (changed) {
+        if (changed == 1) {
             fillRandom(ctx.smallWork, frameBytes(small), rng);
+        } else if (changed == 2) {
+            std::uniform_int_distribution<int> step(1, 20);
+            for (size_t i = 0; i < frameBytes(small); ++i) {
+                const int b = ctx.smallInput->data[0][i];
+                ctx.smallWork->data[0][i] = static_cast<uint8_t>(b < 128 ? b + step(rng) : b - step(rng));
+            }
         } else {
             copyImage(ctx.smallWork, ctx.smallInput);
         }
@@ -76,7 +84,7 @@ void setBytes(benchmark::State &state, const Image &frame)
 void BM_Finish(benchmark::State &state)
 {
     Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0,
-                state.range(3) != 0);
+                static_cast<int>(state.range(3)));
     for (auto _ : state) {
         scene.bundle.finish(&scene.ctx);
         benchmark::ClobberMemory();
@@ -88,7 +96,7 @@ void BM_Finish(benchmark::State &state)
 void BM_FinishTwoThreads(benchmark::State &state)
 {
     Scene scene(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), state.range(2) != 0,
-                state.range(3) != 0);
+                static_cast<int>(state.range(3)));
     WorkerPool pool("bench");
     pool.start();
     scene.bundle.setPool(&pool);
@@ -183,7 +191,7 @@ void frameSizes(benchmark::internal::Benchmark *b)
 
 void finishCases(benchmark::internal::Benchmark *b)
 {
-    for (int changed : {1, 0}) {
+    for (int changed : {1, 2, 0}) {
         for (int weighted : {0, 1}) {
             b->Args({1920, 1080, weighted, changed});
             b->Args({4000, 3000, weighted, changed});

@@ -95,18 +95,131 @@ inline uint8x16_t nextRow(Running16 &r, int16x8_t taps)
 #endif
 }
 
-// The rows of a band over 16 columns from x; inlined, so that the running numerators stay in
-// registers.
-template <bool Weighted>
-__attribute__((always_inline)) inline void bandColumns(Running16 &r1, Running16 &r2, Running16 &rw, const BandRows &rows, int32_t x)
+// The upscaled change of 16 columns over a band: e0, D = e1 - e0 and the running
+// t = 256 e0 + wy D of each half.
+struct Change16 {
+    int16x8_t e0[2], step[2], t[2];
+};
+
+// (h2 - h1 + 128) >> 8 of 8 values: the halving subtract keeps the 17-bit difference's
+// floor(d / 2), and the rounding shift by 7 of that is the rounding shift by 8 of d.
+inline int16x8_t rowChange8(const uint16_t *h2, const uint16_t *h1)
+{
+    return vrshrq_n_s16(vreinterpretq_s16_u16(vhsubq_u16(vld1q_u16(h2), vld1q_u16(h1))), 7);
+}
+
+// The change at x; returns whether every e is in -128..127, where t stays in 16 bits (it
+// lies between 256 e0 and 256 e1).
+inline bool loadChange(const RowUpscale &u1, const RowUpscale &u2, int32_t x, Change16 &c)
+{
+    const int16x8_t a0 = rowChange8(u2.top() + x, u1.top() + x), a1 = rowChange8(u2.top() + x + 8, u1.top() + x + 8);
+    const int16x8_t b0 = rowChange8(u2.bottom() + x, u1.bottom() + x);
+    const int16x8_t b1 = rowChange8(u2.bottom() + x + 8, u1.bottom() + x + 8);
+    c.e0[0] = a0;
+    c.e0[1] = a1;
+    c.step[0] = vsubq_s16(b0, a0);
+    c.step[1] = vsubq_s16(b1, a1);
+    c.t[0] = vshlq_n_s16(a0, 8);
+    c.t[1] = vshlq_n_s16(a1, 8);
+    // e + 128 below 256 as unsigned 16-bit values.
+    const int16x8_t bias = vdupq_n_s16(128);
+    auto biased = [&](int16x8_t e) { return vreinterpretq_u16_s16(vaddq_s16(e, bias)); };
+    const uint16x8_t high = vmaxq_u16(vmaxq_u16(biased(a0), biased(a1)), vmaxq_u16(biased(b0), biased(b1)));
+    return vmaxvq_u16(high) <= 255;
+}
+
+// b + c for the next row, t in 16 bits: the rounding saturating narrow of t by 8 is c
+// (never saturated there), the unsigned-plus-signed saturating add the clamp.
+inline uint8x16_t addChangeNarrow(Change16 &c, uint8x16_t b, int16x8_t taps)
+{
+    const int16x8_t step = vdupq_laneq_s16(taps, 2);
+    c.t[0] = vmlaq_s16(c.t[0], c.step[0], step);
+    c.t[1] = vmlaq_s16(c.t[1], c.step[1], step);
+#if defined(__aarch64__)
+    return vsqaddq_u8(b, vcombine_s8(vqrshrn_n_s16(c.t[0], 8), vqrshrn_n_s16(c.t[1], 8)));
+#else
+    // SIMDe makes the signed-unsigned add and 8-byte halves from scalars. t lies in
+    // -32768..32512, so t + 32896 as an unsigned value has c + 128 in its high byte (one
+    // unzip); c's positive and negative parts then go in by saturating adds and subtracts.
+    const uint16x8_t bias = vdupq_n_u16(32896);
+    const uint8x16_t x = vuzp2q_u8(vreinterpretq_u8_u16(vaddq_u16(vreinterpretq_u16_s16(c.t[0]), bias)),
+                                   vreinterpretq_u8_u16(vaddq_u16(vreinterpretq_u16_s16(c.t[1]), bias)));
+    const uint8x16_t half = vdupq_n_u8(128);
+    return vqsubq_u8(vqaddq_u8(b, vqsubq_u8(x, half)), vqsubq_u8(half, x));
+#endif
+}
+
+// b + c where c may leave a byte: c = e0 + ((wy D + 128) >> 8), added in 16 bits.
+inline uint8x16_t addChangeWide(const Change16 &c, uint8x16_t b, int16x8_t taps)
+{
+#if defined(__aarch64__)
+    // (wy D + 128) >> 8 is the rounding doubling multiply of D by 128 wy (|2 D 128 wy| < 2^31,
+    // never saturated).
+    const int16x8_t w = vdupq_laneq_s16(taps, 3);
+    const int16x8_t lo = vaddq_s16(c.e0[0], vqrdmulhq_s16(c.step[0], w));
+    const int16x8_t hi = vaddq_s16(c.e0[1], vqrdmulhq_s16(c.step[1], w));
+    const int16x8_t bLo = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(b)));
+    const int16x8_t bHi = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(b)));
+    return vcombine_u8(vqmovun_s16(vaddq_s16(bLo, lo)), vqmovun_s16(vaddq_s16(bHi, hi)));
+#else
+    // SIMDe builds the doubling multiply from 32-bit products and 8-byte halves from scalars.
+    // With wy = 16 wh + wl, (wy D + 128) >> 8 = (wh D + ((wl D + 128) >> 4)) >> 4, all in
+    // 16-bit lanes (|wh D|, |wl D| at most 7650); widening by zips with zero, the clamp by
+    // a maximum and a minimum, the narrowing by one unzip.
+    const int16x8_t wy = vreinterpretq_s16_u16(vshrq_n_u16(vreinterpretq_u16_s16(vdupq_laneq_s16(taps, 3)), 7));
+    const int16x8_t wh = vshrq_n_s16(wy, 4), wl = vandq_s16(wy, vdupq_n_s16(15));
+    auto change = [&](int16x8_t e0, int16x8_t d) {
+        const int16x8_t low = vshrq_n_s16(vaddq_s16(vmulq_s16(wl, d), vdupq_n_s16(128)), 4);
+        return vaddq_s16(e0, vshrq_n_s16(vaddq_s16(vmulq_s16(wh, d), low), 4));
+    };
+    const uint8x16_t zero = vdupq_n_u8(0);
+    const int16x8_t lo = vaddq_s16(vreinterpretq_s16_u8(vzip1q_u8(b, zero)), change(c.e0[0], c.step[0]));
+    const int16x8_t hi = vaddq_s16(vreinterpretq_s16_u8(vzip2q_u8(b, zero)), change(c.e0[1], c.step[1]));
+    auto clamp = [](int16x8_t v) {
+        return vreinterpretq_u8_s16(vminq_s16(vmaxq_s16(v, vdupq_n_s16(0)), vdupq_n_s16(255)));
+    };
+    return vuzp1q_u8(clamp(lo), clamp(hi));
+#endif
+}
+
+// u1 + round((s - u1) k / 16) with k = (weight + 8) >> 4. With m = |s - u1|, the rounding
+// half away from zero is sign(s - u1) ((m k + 8) >> 4): a negative product p = -m k gives
+// (p + 7) >> 4 = -((m k + 8) >> 4). m k is at most 4080, so 16-bit lanes hold it; the result
+// lies between u1 and s, so the byte arithmetic does not wrap.
+inline uint8x16_t weightedBase16(uint8x16_t s, uint8x16_t u1, uint8x16_t weight)
+{
+    const uint8x16_t k = vrshrq_n_u8(weight, 4);
+    const uint8x16_t m = vabdq_u8(s, u1);
+#if defined(__aarch64__)
+    const uint8x16_t d = vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4),
+                                     vrshrn_n_u16(vmull_high_u8(m, k), 4));
+#else
+    // SIMDe makes 8-byte halves from scalars: widen by zips with zero, narrow by one unzip.
+    const uint8x16_t zero = vdupq_n_u8(0);
+    auto product = [&](uint8x16_t a, uint8x16_t b) {
+        return vrshrq_n_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)), 4);
+    };
+    const uint16x8_t lo = product(vzip1q_u8(m, zero), vzip1q_u8(k, zero));
+    const uint16x8_t hi = product(vzip2q_u8(m, zero), vzip2q_u8(k, zero));
+    const uint8x16_t d = vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+#endif
+    return vbslq_u8(vcltq_u8(s, u1), vsubq_u8(u1, d), vaddq_u8(u1, d));
+}
+
+// The rows of a band over 16 columns from x; inlined, so that the running values stay in
+// registers. Weighted: the base b of each row from u1 and the weight, else the frame.
+template <bool Weighted, bool Narrow>
+__attribute__((always_inline)) inline void bandColumns(Change16 &c, Running16 &r1, Running16 &rw,
+                                                       const BandRows &rows, int32_t x)
 {
     const uint8_t *s = rows.s + x;
     uint8_t *out = rows.out + x;
     const int16_t *taps = rows.taps;
     for (int32_t r = 0; r < rows.count; ++r) {
         const int16x8_t t = vld1q_s16(taps);
-        const uint8x16_t a = nextRow<0>(r1, t), b = nextRow<1>(r2, t), vs = vld1q_u8(s);
-        vst1q_u8(out, Weighted ? addBackWeighted16(vs, a, b, nextRow<2>(rw, t)) : addBack16(vs, a, b));
+        const uint8x16_t vs = vld1q_u8(s);
+        const uint8x16_t b = Weighted ? weightedBase16(vs, nextRow<0>(r1, t), nextRow<2>(rw, t)) : vs;
+        vst1q_u8(out, Narrow ? addChangeNarrow(c, b, t) : addChangeWide(c, b, t));
         s += rows.sStride;
         out += rows.outStride;
         taps += kBandTaps;
@@ -130,13 +243,24 @@ int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowU
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
     int32_t x = from;
     for (; x + 16 <= to; x += 16) {
-        Running16 r1 = loadRunning(u1, x), r2 = loadRunning(u2, x);
+        Change16 c;
+        const bool narrow = loadChange(u1, u2, x, c);
+        Running16 r1{}, rw{};
         if (!Weighted || wholeDetail16(*weight, x)) {
-            bandColumns<false>(r1, r2, r1, rows, x);
+            if (narrow) {
+                bandColumns<false, true>(c, r1, rw, rows, x);
+            } else {
+                bandColumns<false, false>(c, r1, rw, rows, x);
+            }
             continue;
         }
-        Running16 rw = loadRunning(*weight, x);
-        bandColumns<true>(r1, r2, rw, rows, x);
+        r1 = loadRunning(u1, x);
+        rw = loadRunning(*weight, x);
+        if (narrow) {
+            bandColumns<true, true>(c, r1, rw, rows, x);
+        } else {
+            bandColumns<true, false>(c, r1, rw, rows, x);
+        }
     }
     return x;
 }

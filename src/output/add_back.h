@@ -38,19 +38,35 @@ struct BandRows {
     int32_t count;
 };
 
-// The add-back over columns [from, to) of every row of a band, u1 and u2 the upscales before
-// and after the changes, the weight upscale null when unweighted. On the vector unit each 16
-// columns split the row pairs once and keep a running numerator per upscale over the rows
-// (wy Dh grows by the change of wy, (wy Dl) >> 8 is one fixed-point multiply), the add-back
-// in bytes with saturating arithmetic; the same bytes as addBackBandRef.
+// The add-back over columns [from, to) of every row of a band. u1 and u2 upscale the small
+// picture before and after the changes (one size, so one set of taps); the band upscales
+// their change once instead of each picture apart:
+//
+//   e      = (h2 - h1 + 128) >> 8        per interpolated row of the pair (h: 256 x a byte)
+//   c      = (256 e0 + wy (e1 - e0) + 128) >> 8   the upscaled change, wy of u2's row
+//   b      = s                                    (no weight)
+//   b      = u1 + round((s - u1) * k / 16)        (weight, k as above, halves away from zero)
+//   out[x] = clamp(b + c, 0, 255)
+//
+// Where the small picture did not change, c is 0 and the detail comes out as it went in.
+// c differs from u2 - u1 by at most 1 (both round the same bilinear value), so the bytes are
+// within 1 of addBackRowRef's on the whole-picture upscales. b lies between u1 and s, so only
+// the sum is clamped; at k = 16 b is s, the unweighted form.
+//
+// On the vector unit each 16 columns take e0 and D = e1 - e0 once per band; per row a running
+// t = 256 e0 + wy D (one multiply-accumulate by the change of wy per 8 values) gives c by a
+// rounding narrowing shift, and c goes into b by one unsigned-plus-signed saturating add.
+// Where some |e| exceeds 127, t leaves 16 bits and c is e0 + ((wy D + 128) >> 8) by a rounding
+// doubling multiply, added in 16 bits. The weight is null when unweighted. The same bytes as
+// addBackBandRef.
 void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
                  int32_t from, int32_t to);
 
 // Scalar reference, byte by byte from the formula.
 void addBackRowRef(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const uint8_t *weight, uint8_t *out,
                    int32_t n);
-// addBackBand from the formulas: each row's upscaled rows written in small pieces (the blend
-// of the current pairs), then addBackRowRef.
+// addBackBand from the formulas, byte by byte; the weighted form's u1 and weight written
+// in small pieces (RowUpscale::writeRow).
 void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
                     int32_t from, int32_t to);
 

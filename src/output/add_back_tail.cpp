@@ -1,28 +1,46 @@
-// The reference of the band add-back: the upscaled rows written in small pieces on the
-// stack, then the reference formula. In scalar builds, the band kernel itself.
+// The reference of the band add-back, byte by byte from the formulas. In scalar builds, the
+// band kernel itself.
 #include <algorithm>
 
 #include "output/add_back.h"
 
 namespace zelto {
+namespace {
+
+// The change of one interpolated row value: (h2 - h1) / 256, rounded half up.
+inline int rowChange(const uint16_t *h2, const uint16_t *h1, int32_t x) { return (h2[x] - h1[x] + 128) >> 8; }
+
+// u1 + round((s - u1) * k / 16), halves away from zero, with k = (weight + 8) >> 4.
+inline int weightedBase(int s, int u1, int weight)
+{
+    const int p = (s - u1) * ((weight + 8) >> 4);
+    return u1 + (p >= 0 ? (p + 8) >> 4 : (p + 7) >> 4);
+}
+
+}  // namespace
 
 void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
                     int32_t from, int32_t to)
 {
     constexpr int32_t kChunk = 64;
-    uint8_t a[kChunk], b[kChunk], w[kChunk];
+    uint8_t a[kChunk], w[kChunk];
     for (int32_t r = 0; r < rows.count; ++r) {
         const int16_t *taps = rows.taps + static_cast<size_t>(r) * kBandTaps;
+        const int wy = taps[3] / 128;
         const uint8_t *s = rows.s + static_cast<size_t>(r) * rows.sStride;
         uint8_t *out = rows.out + static_cast<size_t>(r) * rows.outStride;
         for (int32_t x = from; x < to; x += kChunk) {
             const int32_t end = std::min(to, x + kChunk);
-            u1.writeRow(x, end, taps[1] / 128, a);
-            u2.writeRow(x, end, taps[3] / 128, b);
             if (weight != nullptr) {
+                u1.writeRow(x, end, taps[1] / 128, a);
                 weight->writeRow(x, end, taps[5] / 128, w);
             }
-            addBackRowRef(s + x, a, b, weight != nullptr ? w : nullptr, out + x, end - x);
+            for (int32_t i = x; i < end; ++i) {
+                const int e0 = rowChange(u2.top(), u1.top(), i), e1 = rowChange(u2.bottom(), u1.bottom(), i);
+                const int c = (256 * e0 + wy * (e1 - e0) + 128) >> 8;
+                const int b = weight != nullptr ? weightedBase(s[i], a[i - x], w[i - x]) : s[i];
+                out[i] = static_cast<uint8_t>(std::clamp(b + c, 0, 255));
+            }
         }
     }
 }

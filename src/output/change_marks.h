@@ -1,7 +1,7 @@
 // Where the frame finish has work to do. A full-size pixel whose two small pictures agree on
 // every small pixel that its bilinear upscale reads, and whose detail weight keeps the whole
-// detail (k = 16), comes out of the add-back as it went in: clamp(s + u2 - u1) = s. The
-// marks say, per block of 8 bytes of each small row, whether the block changed; the finish
+// detail (k = 16), comes out of the add-back as it went in: its upscaled change is 0, so
+// clamp(s + 0) = s. The marks say, per block of 8 bytes of each small row, whether the block changed; the finish
 // turns them into the spans of full-size columns that it processes, and leaves the rest.
 #pragma once
 

@@ -2,6 +2,7 @@
 // the frame finish's fused add-back with its row upscales, the change marks, and the detail
 // restoration of a face (raw weight, detail add-back row, the whole-crop weight and add-back).
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "aiskin/detail_kernels.h"
@@ -34,8 +35,9 @@ void fuzzAddBackRow(KernelCase &c)
 }
 
 // The fused add-back of the frame finish: rows of two upscales blended as they are used
-// (RowUpscale, addBackBand) over bands of rows that share their pairs, against the upscaled pictures of the reference resize
-// and the reference add-back of each row.
+// (RowUpscale, addBackBand) over bands of rows that share their pairs, against its reference
+// (addBackBandRef); the upscaled rows against the pictures of the reference resize, and the
+// output within 1 of the reference row add-back of those pictures.
 void fuzzAddBackUpscaled(KernelCase &c)
 {
     const bool chroma = c.flag();
@@ -86,8 +88,10 @@ void fuzzAddBackUpscaled(KernelCase &c)
         Image dst = greyImage(fw, rows, upWeight.data(), fw);
         resizeGreyRef(&src, &dst, 0, rows);
     }
+    Exact<> whole(out.scalar.count());
+    for (size_t i = 0; i < whole.count(); ++i) whole.data()[i] = out.scalar.data()[i];
     for (int32_t y = 0; y < rows; ++y) {
-        uint8_t *o = out.scalar.data() + static_cast<size_t>(y) * frameStride;
+        uint8_t *o = whole.data() + static_cast<size_t>(y) * frameStride;
         const size_t at = static_cast<size_t>(y) * fw + from;
         addBackRowRef((inPlace ? o : frame.data() + static_cast<size_t>(y) * frameStride) + from, up1.data() + at,
                       up2.data() + at, weighted ? upWeight.data() + at : nullptr, o + from, to - from);
@@ -109,47 +113,57 @@ void fuzzAddBackUpscaled(KernelCase &c)
             u1.writeRow(0, fw, u1.weightOf(y), scratch.data());
         }
     }
-    u1.configure(plane, sw, smallRows, fw, rows);
-    u2.configure(plane, sw, smallRows, fw, rows);
-    if (weighted) uw.configure(RowUpscale::Plane::kLuma, ww, wh, fw, rows);
-    Exact<> weightRow(fw), upscaled(fw);
-    std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * rows);
-    for (int32_t y = 0; y < rows;) {
-        u1.select(before.data(), smallStride, y, from, to);
-        u2.select(after.data(), smallStride, y, from, to);
-        if (weighted) uw.select(weightSmall.data(), weightStride, y, from, to);
-        int32_t count = 1;
-        while (pairs && y + count < rows && u1.usesCurrentPair(y + count) && u2.usesCurrentPair(y + count) &&
-               (!weighted || uw.usesCurrentPair(y + count))) {
-            ++count;
-        }
-        const RowUpscale *upscales[3] = {&u1, &u2, weighted ? &uw : nullptr};
-        int last[3] = {0, 0, 0};
-        for (int32_t r = 0; r < count; ++r) {
-            const size_t row = static_cast<size_t>(y + r);
-            for (int k = 0; k < 3; ++k) {
-                const int wy = upscales[k] != nullptr ? upscales[k]->weightOf(y + r) : 0;
-                taps[kBandTaps * r + 2 * k] = static_cast<int16_t>(wy - last[k]);
-                taps[kBandTaps * r + 2 * k + 1] = static_cast<int16_t>(128 * wy);
-                last[k] = wy;
+    using Band = void (*)(const RowUpscale &, const RowUpscale &, const RowUpscale *, const BandRows &, int32_t,
+                          int32_t);
+    auto run = [&](Band kernel, uint8_t *output, bool checkRows) {
+        u1.configure(plane, sw, smallRows, fw, rows);
+        u2.configure(plane, sw, smallRows, fw, rows);
+        if (weighted) uw.configure(RowUpscale::Plane::kLuma, ww, wh, fw, rows);
+        Exact<> weightRow(fw), upscaled(fw);
+        std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * rows);
+        for (int32_t y = 0; y < rows;) {
+            u1.select(before.data(), smallStride, y, from, to);
+            u2.select(after.data(), smallStride, y, from, to);
+            if (weighted) uw.select(weightSmall.data(), weightStride, y, from, to);
+            int32_t count = 1;
+            while (pairs && y + count < rows && u1.usesCurrentPair(y + count) && u2.usesCurrentPair(y + count) &&
+                   (!weighted || uw.usesCurrentPair(y + count))) {
+                ++count;
             }
-            if (weighted) {
-                uw.writeRow(from, to, uw.weightOf(y + r), weightRow.data());
-                c.same("upscaled weight row", weightRow.data(), upWeight.data() + row * fw + from, to - from);
+            const RowUpscale *upscales[3] = {&u1, &u2, weighted ? &uw : nullptr};
+            int last[3] = {0, 0, 0};
+            for (int32_t r = 0; r < count; ++r) {
+                const size_t row = static_cast<size_t>(y + r);
+                for (int k = 0; k < 3; ++k) {
+                    const int wy = upscales[k] != nullptr ? upscales[k]->weightOf(y + r) : 0;
+                    taps[kBandTaps * r + 2 * k] = static_cast<int16_t>(wy - last[k]);
+                    taps[kBandTaps * r + 2 * k + 1] = static_cast<int16_t>(128 * wy);
+                    last[k] = wy;
+                }
+                if (!checkRows) continue;
+                if (weighted) {
+                    uw.writeRow(from, to, uw.weightOf(y + r), weightRow.data());
+                    c.same("upscaled weight row", weightRow.data(), upWeight.data() + row * fw + from, to - from);
+                }
+                // Each upscale's row on its own, as resizeGrey and resizeYuv420 make it.
+                u1.writeRow(from, to, u1.weightOf(y + r), upscaled.data());
+                c.same("upscaled row before", upscaled.data(), up1.data() + row * fw + from, to - from);
+                u2.writeRow(from, to, u2.weightOf(y + r), upscaled.data());
+                c.same("upscaled row after", upscaled.data(), up2.data() + row * fw + from, to - from);
             }
-            // Each upscale's row on its own, as resizeGrey and resizeYuv420 make it.
-            u1.writeRow(from, to, u1.weightOf(y + r), upscaled.data());
-            c.same("upscaled row before", upscaled.data(), up1.data() + row * fw + from, to - from);
-            u2.writeRow(from, to, u2.weightOf(y + r), upscaled.data());
-            c.same("upscaled row after", upscaled.data(), up2.data() + row * fw + from, to - from);
+            uint8_t *o = output + static_cast<size_t>(y) * frameStride;
+            const BandRows band{inPlace ? o : frame.data() + static_cast<size_t>(y) * frameStride, frameStride, o,
+                                frameStride, taps.data(), count};
+            kernel(u1, u2, weighted ? &uw : nullptr, band, from, to);
+            y += count;
         }
-        uint8_t *o = out.vector.data() + static_cast<size_t>(y) * frameStride;
-        const BandRows band{inPlace ? o : frame.data() + static_cast<size_t>(y) * frameStride, frameStride, o,
-                            frameStride, taps.data(), count};
-        addBackBand(u1, u2, weighted ? &uw : nullptr, band, from, to);
-        y += count;
-    }
+    };
+    run(&addBackBand, out.vector.data(), true);
+    run(&addBackBandRef, out.scalar.data(), false);
     out.check(c, "out");
+    bool near = true;
+    for (size_t i = 0; i < whole.count(); ++i) near = near && std::abs(out.scalar.data()[i] - whole.data()[i]) <= 1;
+    c.expect(near, "the output is within 1 of the row add-back of the whole-picture upscales");
 }
 
 void fuzzChangeMarks(KernelCase &c)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "image/image.h"
@@ -133,97 +135,202 @@ struct BandCase {
     int weightLow = 0;  // weights from this to 255
 };
 
-// Each row of a band upscaled by the whole-picture resize (resizeGrey, or the chroma plane of
-// resizeYuv420), then the reference add-back: the bands' kernel and its reference give these
-// bytes, for whole and partial rows, in place and into another buffer, over every band.
-TEST(AddBackBand, EveryBandMatchesTheWholePictureUpscaleAndTheReference)
+const BandCase kBandCases[] = {
+    {240, 144, 1920, 1080, false, false, false, 0, 1920},
+    {240, 144, 1920, 1080, false, true, true, 0, 1920},
+    {240, 144, 1920, 540, true, false, true, 0, 1920},  // chroma: 72 small rows
+    {48, 32, 362, 202, false, true, false, 32, 341},     // partial rows, a scalar tail
+    {48, 32, 362, 101, true, false, false, 16, 362},
+    {16, 16, 30, 20, false, true, true, 0, 30},          // fewer than 8 rows per pair
+    {240, 144, 1920, 1080, false, true, false, 0, 1920, 244},  // columns that keep the whole detail
+    {32, 8, 128, 100, false, false, true, 0, 128},      // 12 or 13 rows per pair
+    {16, 2, 64, 200, false, false, false, 0, 64},       // 100 rows per pair
+    {16, 2, 64, 200, false, true, false, 0, 64, 244},
+};
+
+using Band = void (*)(const RowUpscale &, const RowUpscale &, const RowUpscale *, const BandRows &, int32_t,
+                      int32_t);
+
+std::string describe(const BandCase &c)
 {
-    const BandCase cases[] = {
-        {240, 144, 1920, 1080, false, false, false, 0, 1920},
-        {240, 144, 1920, 1080, false, true, true, 0, 1920},
-        {240, 144, 1920, 540, true, false, true, 0, 1920},  // chroma: 72 small rows
-        {48, 32, 362, 202, false, true, false, 32, 341},     // partial rows, a scalar tail
-        {48, 32, 362, 101, true, false, false, 16, 362},
-        {16, 16, 30, 20, false, true, true, 0, 30},          // fewer than 8 rows per pair
-        {240, 144, 1920, 1080, false, true, false, 0, 1920, 244},  // columns that keep the whole detail
-    };
+    return (testing::Message() << c.smallWidth << "x" << c.smallRows << " -> " << c.width << "x" << c.rows
+                               << (c.chroma ? " chroma" : " luma") << (c.weighted ? " weighted" : "")
+                               << (c.inPlace ? " in place" : "") << " [" << c.from << ", " << c.to << ")")
+        .GetString();
+}
+
+// The small pictures of a case (NV21 with smallRows chroma rows, or grey), the weight (grey),
+// and a frame plane of the output's size.
+struct BandPictures {
+    explicit BandPictures(const BandCase &c)
+        : before(c.smallWidth, c.chroma ? 2 * c.smallRows : c.smallRows, c.smallWidth,
+                 c.chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY),
+          after(c.smallWidth, c.chroma ? 2 * c.smallRows : c.smallRows, c.smallWidth,
+                c.chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY),
+          weight(c.smallWidth, c.smallRows, c.smallWidth, kZEImageFormat_GRAY),
+          frame(static_cast<size_t>(c.width) * c.rows)
+    {
+    }
+    uint8_t *small(GuardedImage &image, const BandCase &c) { return c.chroma ? image.plane1.data() : image.plane0.data(); }
+    size_t smallBytes(const BandCase &c) const { return static_cast<size_t>(c.smallWidth) * c.smallRows; }
+
+    GuardedImage before, after, weight;
+    GuardedBuffer frame;
+};
+
+// One plane of a small picture upscaled by the whole-picture resize (resizeGrey, or the
+// chroma plane of resizeYuv420).
+std::vector<uint8_t> upscaled(GuardedImage &small, const BandCase &c, bool chroma)
+{
+    GuardedImage big(c.width, chroma ? 2 * c.rows : c.rows, c.width, chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY);
+    if (chroma) {
+        resizeYuv420(&small.image, &big.image);
+    } else {
+        resizeGrey(&small.image, &big.image, 0, c.rows);
+    }
+    const uint8_t *p = chroma ? big.plane1.data() : big.plane0.data();
+    return std::vector<uint8_t>(p, p + static_cast<size_t>(c.width) * c.rows);
+}
+
+// The add-back of every band of the plane over the case's columns, as the frame finish runs it.
+std::vector<uint8_t> runBands(Band kernel, const BandCase &c, BandPictures &p)
+{
+    const size_t frameBytes = p.frame.size();
+    GuardedBuffer out(frameBytes), frame(frameBytes);
+    std::memcpy(out.data(), p.frame.data(), frameBytes);
+    std::memcpy(frame.data(), p.frame.data(), frameBytes);
+    const RowUpscale::Plane kind = c.chroma ? RowUpscale::Plane::kChroma : RowUpscale::Plane::kLuma;
+    RowUpscale u1, u2, uw;
+    u1.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
+    u2.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
+    uw.configure(RowUpscale::Plane::kLuma, c.smallWidth, c.smallRows, c.width, c.rows);
+    std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * c.rows);
+    for (int32_t y = 0; y < c.rows;) {
+        u1.select(p.small(p.before, c), c.smallWidth, y, c.from, c.to);
+        u2.select(p.small(p.after, c), c.smallWidth, y, c.from, c.to);
+        uw.select(p.weight.plane0.data(), c.smallWidth, y, c.from, c.to);
+        int32_t count = 0, last[3] = {0, 0, 0};
+        for (; y + count < c.rows && u1.usesCurrentPair(y + count); ++count) {
+            const RowUpscale *upscales[3] = {&u1, &u2, &uw};
+            for (int k = 0; k < 3; ++k) {
+                const int wy = upscales[k]->weightOf(y + count);
+                taps[kBandTaps * count + 2 * k] = static_cast<int16_t>(wy - last[k]);
+                taps[kBandTaps * count + 2 * k + 1] = static_cast<int16_t>(128 * wy);
+                last[k] = wy;
+            }
+        }
+        uint8_t *o = out.data() + static_cast<size_t>(y) * c.width;
+        const BandRows band{c.inPlace ? o : frame.data() + static_cast<size_t>(y) * c.width, c.width, o, c.width,
+                            taps.data(), count};
+        kernel(u1, u2, c.weighted ? &uw : nullptr, band, c.from, c.to);
+        y += count;
+    }
+    EXPECT_TRUE(out.guardsIntact());
+    EXPECT_TRUE(frame.guardsIntact());
+    return std::vector<uint8_t>(out.data(), out.data() + frameBytes);
+}
+
+// The reference row add-back of the whole-picture upscales over the case's columns.
+std::vector<uint8_t> wholePictureAddBack(const BandCase &c, BandPictures &p, GuardedImage &after)
+{
+    const std::vector<uint8_t> up1 = upscaled(p.before, c, c.chroma), up2 = upscaled(after, c, c.chroma);
+    const std::vector<uint8_t> upWeight = c.weighted ? upscaled(p.weight, c, false) : std::vector<uint8_t>();
+    std::vector<uint8_t> out(p.frame.data(), p.frame.data() + p.frame.size());
+    for (int32_t y = 0; y < c.rows; ++y) {
+        const size_t at = static_cast<size_t>(y) * c.width + c.from;
+        addBackRowRef(p.frame.data() + at, up1.data() + at, up2.data() + at,
+                      c.weighted ? upWeight.data() + at : nullptr, out.data() + at, c.to - c.from);
+    }
+    return out;
+}
+
+void fillPictures(const BandCase &c, BandPictures &p, std::mt19937 &rng)
+{
+    for (GuardedImage *image : {&p.before, &p.after, &p.weight}) {
+        image->plane0.fillRandom(rng);
+        image->plane1.fillRandom(rng);
+    }
+    for (size_t i = 0; i < p.weight.plane0.size(); ++i) {
+        uint8_t &w = p.weight.plane0.data()[i];
+        w = static_cast<uint8_t>(c.weightLow + w % (256 - c.weightLow));
+    }
+    p.frame.fillRandom(rng);
+}
+
+// after = before + a change drawn by `change` for each small byte, clamped to a byte.
+template <typename Change>
+void changeAfter(const BandCase &c, BandPictures &p, Change change)
+{
+    const uint8_t *before = p.small(p.before, c);
+    uint8_t *after = p.small(p.after, c);
+    for (size_t i = 0; i < p.smallBytes(c); ++i) {
+        after[i] = static_cast<uint8_t>(std::clamp(before[i] + change(i), 0, 255));
+    }
+}
+
+// The band kernel and its reference give the same bytes, on changes of every size: small
+// ones (16-bit running values), large ones, and both in one 16-column group; and both stay
+// within 1 of the row add-back of the whole-picture upscales, which rounds u1 and u2 apart.
+TEST(AddBackBand, VectorMatchesTheReferenceWithinOneOfTheWholePictureForm)
+{
     std::mt19937 rng(11);
-    for (const BandCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.smallWidth << "x" << c.smallRows << " -> " << c.width << "x" << c.rows
-                                        << (c.chroma ? " chroma" : " luma") << (c.weighted ? " weighted" : "")
-                                        << (c.inPlace ? " in place" : "") << " [" << c.from << ", " << c.to << ")");
-        // The small pictures as NV21 (chroma rows = smallRows) or grey; the weight is grey.
-        const int32_t lumaRows = c.chroma ? 2 * c.smallRows : c.smallRows;
-        const int32_t format = c.chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY;
-        GuardedImage before(c.smallWidth, lumaRows, c.smallWidth, format), after(c.smallWidth, lumaRows, c.smallWidth, format);
-        GuardedImage weight(c.smallWidth, c.smallRows, c.smallWidth, kZEImageFormat_GRAY);
-        for (GuardedImage *image : {&before, &after, &weight}) {
-            image->plane0.fillRandom(rng);
-            image->plane1.fillRandom(rng);
-        }
-        for (size_t i = 0; i < weight.plane0.size(); ++i) {
-            uint8_t &w = weight.plane0.data()[i];
-            w = static_cast<uint8_t>(c.weightLow + w % (256 - c.weightLow));
-        }
-        const int plane = c.chroma ? 1 : 0;
-        auto upscaled = [&](GuardedImage &small, bool chroma) {
-            GuardedImage big(c.width, chroma ? 2 * c.rows : c.rows, c.width, chroma ? kZEImageFormat_NV21 : kZEImageFormat_GRAY);
-            if (chroma) {
-                resizeYuv420(&small.image, &big.image);
+    for (const BandCase &c : kBandCases) {
+        SCOPED_TRACE(describe(c));
+        BandPictures p(c);
+        fillPictures(c, p, rng);
+        std::uniform_int_distribution<int> small(-40, 40);
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind == 0 ? "small changes" : kind == 1 ? "any changes" : "a few large changes");
+            if (kind == 0) {
+                changeAfter(c, p, [&](size_t) { return small(rng); });
+            } else if (kind == 2) {
+                changeAfter(c, p, [&](size_t i) { return i % 23 != 0 ? small(rng) : i % 2 == 0 ? 255 : -255; });
             } else {
-                resizeGrey(&small.image, &big.image, 0, c.rows);
+                p.after.plane0.fillRandom(rng);
+                p.after.plane1.fillRandom(rng);
             }
-            const uint8_t *p = chroma ? big.plane1.data() : big.plane0.data();
-            return std::vector<uint8_t>(p, p + static_cast<size_t>(c.width) * c.rows);
-        };
-        const std::vector<uint8_t> up1 = upscaled(before, c.chroma), up2 = upscaled(after, c.chroma);
-        const std::vector<uint8_t> upWeight = c.weighted ? upscaled(weight, false) : std::vector<uint8_t>();
-
-        const size_t frameBytes = static_cast<size_t>(c.width) * c.rows;
-        GuardedBuffer frame(frameBytes), expected(frameBytes);
-        frame.fillRandom(rng);
-        std::memcpy(expected.data(), frame.data(), frameBytes);
-        for (int32_t y = 0; y < c.rows; ++y) {
-            const size_t at = static_cast<size_t>(y) * c.width + c.from;
-            addBackRowRef(frame.data() + at, up1.data() + at, up2.data() + at,
-                          c.weighted ? upWeight.data() + at : nullptr, expected.data() + at, c.to - c.from);
+            const std::vector<uint8_t> reference = runBands(&addBackBandRef, c, p);
+            ASSERT_EQ(runBands(&addBackBand, c, p), reference);
+            const std::vector<uint8_t> whole = wholePictureAddBack(c, p, p.after);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                ASSERT_LE(std::abs(reference[i] - whole[i]), 1) << "byte " << i;
+            }
         }
+    }
+}
 
-        using Band = void (*)(const RowUpscale &, const RowUpscale &, const RowUpscale *, const BandRows &, int32_t,
-                              int32_t);
-        for (Band kernel : {&addBackBand, &addBackBandRef}) {
-            SCOPED_TRACE(kernel == &addBackBandRef ? "reference" : "vector");
-            GuardedBuffer out(frameBytes);
-            std::memcpy(out.data(), frame.data(), frameBytes);
-            const RowUpscale::Plane kind = c.chroma ? RowUpscale::Plane::kChroma : RowUpscale::Plane::kLuma;
-            RowUpscale u1, u2, uw;
-            u1.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
-            u2.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
-            uw.configure(RowUpscale::Plane::kLuma, c.smallWidth, c.smallRows, c.width, c.rows);
-            std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * c.rows);
-            for (int32_t y = 0; y < c.rows;) {
-                u1.select(before.image.data[plane], c.smallWidth, y, c.from, c.to);
-                u2.select(after.image.data[plane], c.smallWidth, y, c.from, c.to);
-                uw.select(weight.image.data[0], c.smallWidth, y, c.from, c.to);
-                int32_t count = 0, last[3] = {0, 0, 0};
-                for (; y + count < c.rows && u1.usesCurrentPair(y + count); ++count) {
-                    const RowUpscale *upscales[3] = {&u1, &u2, &uw};
-                    for (int k = 0; k < 3; ++k) {
-                        const int wy = upscales[k]->weightOf(y + count);
-                        taps[kBandTaps * count + 2 * k] = static_cast<int16_t>(wy - last[k]);
-                        taps[kBandTaps * count + 2 * k + 1] = static_cast<int16_t>(128 * wy);
-                        last[k] = wy;
-                    }
-                }
-                uint8_t *o = out.data() + static_cast<size_t>(y) * c.width;
-                const BandRows band{c.inPlace ? o : frame.data() + static_cast<size_t>(y) * c.width, c.width, o,
-                                    c.width, taps.data(), count};
-                kernel(u1, u2, c.weighted ? &uw : nullptr, band, c.from, c.to);
-                y += count;
+// Where the small picture did not change, the band add-back is the row add-back of the
+// whole-picture upscale with u2 = u1: the frame itself without a weight, u1 plus the weighted
+// detail with one. With the same change c everywhere (after = before + c, no clamping), the
+// upscaled change is c, so the output is clamp(that + c): a hand oracle for every size of c,
+// also those past a signed byte.
+TEST(AddBackBand, UnchangedAndEvenlyChangedPictures)
+{
+    std::mt19937 rng(5);
+    for (const BandCase &c : kBandCases) {
+        SCOPED_TRACE(describe(c));
+        BandPictures p(c);
+        fillPictures(c, p, rng);
+        uint8_t *before = p.small(p.before, c);
+        for (int change : {0, 1, -1, 37, -90, 127, -128, 129, -200, 255, -255}) {
+            SCOPED_TRACE(testing::Message() << "change " << change);
+            // before in [max(0, -change), min(255, 255 - change)]
+            const int low = std::max(0, -change), high = std::min(255, 255 - change);
+            for (size_t i = 0; i < p.smallBytes(c); ++i) {
+                before[i] = static_cast<uint8_t>(low + before[i] % (high - low + 1));
             }
-            ASSERT_EQ(std::vector<uint8_t>(out.data(), out.data() + frameBytes),
-                      std::vector<uint8_t>(expected.data(), expected.data() + frameBytes));
-            EXPECT_TRUE(out.guardsIntact());
+            changeAfter(c, p, [&](size_t) { return change; });
+            std::vector<uint8_t> expected = wholePictureAddBack(c, p, p.before);  // u2 = u1
+            for (int32_t y = 0; y < c.rows; ++y) {
+                for (int32_t x = c.from; x < c.to; ++x) {
+                    uint8_t &e = expected[static_cast<size_t>(y) * c.width + x];
+                    e = static_cast<uint8_t>(std::clamp(e + change, 0, 255));
+                }
+            }
+            for (Band kernel : {&addBackBand, &addBackBandRef}) {
+                SCOPED_TRACE(kernel == &addBackBandRef ? "reference" : "vector");
+                ASSERT_EQ(runBands(kernel, c, p), expected);
+            }
         }
     }
 }

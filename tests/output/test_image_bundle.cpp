@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/log.h"
 #include "image/image.h"
 #include "image/resize.h"
+#include "image/resize_taps.h"
 #include "output/image_bundle.h"
 #include "pool/worker_pool.h"
 #include "support/guarded_buffer.h"
@@ -99,30 +101,56 @@ protected:
         return bytes;
     }
 
-    // The expected output planes, byte by byte from the add-back formula; bytes past the
-    // width of each row keep their retouched value.
+    // The upscaled change of one plane at (x, y), from the sampling taps: each small row's
+    // change interpolated across in units of 1/256 and rounded, then the two rows blended
+    // and rounded (halves up). Chroma: both bytes of a pair share the pair's taps.
+    static int upscaledChange(const Image &before, const Image &after, const Image &frame, bool chroma, int x, int y)
+    {
+        const int plane = chroma ? 1 : 0;
+        const int smallRows = chroma ? before.height / 2 : before.height, rows = chroma ? frame.height / 2 : frame.height;
+        const resize_taps::RowTap row = chroma ? resize_taps::chromaRowTap(smallRows, rows, y)
+                                               : resize_taps::lumaRowTap(smallRows, rows, y);
+        const resize_taps::RowTap column = chroma ? resize_taps::chromaRowTap(before.width / 2, frame.width / 2, x / 2)
+                                                  : resize_taps::lumaRowTap(before.width, frame.width, x);
+        const int x0 = chroma ? 2 * column.y0 + x % 2 : column.y0, x1 = chroma ? 2 * column.y1 + x % 2 : column.y1;
+        auto change = [&](int smallRow) {
+            const uint8_t *a = before.data[plane] + static_cast<size_t>(smallRow) * before.stride[plane];
+            const uint8_t *b = after.data[plane] + static_cast<size_t>(smallRow) * after.stride[plane];
+            const int d = (256 - column.w) * (b[x0] - a[x0]) + column.w * (b[x1] - a[x1]);
+            return static_cast<int>(std::floor((d + 128) / 256.0));
+        };
+        const int e0 = change(row.y0), e1 = change(row.y1);
+        return static_cast<int>(std::floor((256 * e0 + row.w * (e1 - e0) + 128) / 256.0));
+    }
+
+    // The expected output planes, byte by byte from the add-back formula: the retouched frame
+    // plus the upscaled change; with a weight, the frame's detail over the upscaled small
+    // picture before the changes weighted instead of the frame. Bytes past the width of each
+    // row keep their retouched value.
     std::pair<Bytes, Bytes> expectedOutput(const Image &frame) const
     {
-        const Bytes u1 = upscaled(*ctx_.smallInput, frame, false), u2 = upscaled(*ctx_.smallWork, frame, false);
-        const Bytes c1 = upscaled(*ctx_.smallInput, frame, true), c2 = upscaled(*ctx_.smallWork, frame, true);
+        const Image &before = *ctx_.smallInput, &after = *ctx_.smallWork;
+        const Bytes u1 = upscaled(before, frame, false);
         const Bytes w = ctx_.detailWeight ? upscaled(*ctx_.detailWeight, frame, false) : Bytes();
         Bytes luma = retouchedLuma_, chroma = retouchedChroma_;
         const size_t stride = static_cast<size_t>(frame.stride[0]);
         for (int y = 0; y < frame.height; ++y) {
             for (int x = 0; x < frame.width; ++x) {
                 const size_t i = y * stride + x;
-                double d = retouchedLuma_[i] - u1[i];
+                double base = retouchedLuma_[i];
                 if (!w.empty()) {
                     // Strength k = w / 16 rounded (0..16); the weighted detail rounded half away from zero.
-                    d = std::round(d * std::floor((w[i] + 8) / 16.0) / 16.0);
+                    base = u1[i] + std::round((base - u1[i]) * std::floor((w[i] + 8) / 16.0) / 16.0);
                 }
-                luma[i] = static_cast<uint8_t>(std::clamp(u2[i] + d, 0.0, 255.0));
+                const double sum = base + upscaledChange(before, after, frame, false, x, y);
+                luma[i] = static_cast<uint8_t>(std::clamp(sum, 0.0, 255.0));
             }
         }
         for (int y = 0; y < frame.height / 2; ++y) {
             for (int x = 0; x < frame.width; ++x) {
-                const size_t i = y * frame.stride[1] + x, u = y * stride + x;
-                chroma[i] = static_cast<uint8_t>(std::clamp(retouchedChroma_[i] + c2[u] - c1[u], 0, 255));
+                const size_t i = y * frame.stride[1] + x;
+                const int sum = retouchedChroma_[i] + upscaledChange(before, after, frame, true, x, y);
+                chroma[i] = static_cast<uint8_t>(std::clamp(sum, 0, 255));
             }
         }
         return {luma, chroma};
@@ -291,7 +319,9 @@ TEST_F(Bundle, UnchangedSmallImagesGiveBackTheRetouchedFrame)
     }
 }
 
-TEST_F(Bundle, WeightsBelowEightLeaveTheUpscaledWorkImage)
+// Weights below 8 keep none of the frame's detail: the output is the upscaled small picture
+// before the changes plus their upscaled change, within 1 of the upscaled work image.
+TEST_F(Bundle, WeightsBelowEightLeaveTheUpscaledPictureAndItsChange)
 {
     std::mt19937 rng(4);
     GuardedImage src(202, 46, 224, kZEImageFormat_NV21), dst(202, 46, 224, kZEImageFormat_NV21);
@@ -302,11 +332,18 @@ TEST_F(Bundle, WeightsBelowEightLeaveTheUpscaledWorkImage)
         changeRandomly(*ctx_.smallInput, ctx_.smallWork, rng);
         addWeight(rng, 0, 7);
     });
-    const Bytes work = upscaled(*ctx_.smallWork, dst.image, false);
+    const Bytes before = upscaled(*ctx_.smallInput, dst.image, false), work = upscaled(*ctx_.smallWork, dst.image, false);
     for (int y = 0; y < 46; ++y) {
         for (int x = 0; x < 224; ++x) {
             const size_t i = y * 224 + x;
-            ASSERT_EQ(dst.plane0.data()[i], x < 202 ? work[i] : retouchedLuma_[i]) << x << "," << y;
+            const int out = dst.plane0.data()[i];
+            if (x >= 202) {
+                ASSERT_EQ(out, retouchedLuma_[i]) << x << "," << y;
+                continue;
+            }
+            const int change = upscaledChange(*ctx_.smallInput, *ctx_.smallWork, dst.image, false, x, y);
+            ASSERT_EQ(out, std::clamp(before[i] + change, 0, 255)) << x << "," << y;
+            ASSERT_LE(std::abs(out - work[i]), 1) << x << "," << y;
         }
     }
 }

@@ -1,7 +1,8 @@
 #include "mask/face_crop.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "image/resize_rows.h"
 
 namespace zelto {
 namespace {
@@ -29,6 +30,22 @@ void interpolateRow(const uint8_t *row, const Tap *columns, int32_t count, uint1
         h[i] = static_cast<uint16_t>((256 - t.weight) * row[t.first] + t.weight * row[t.second]);
     }
 }
+
+#ifdef ZELTO_FORCE_SCALAR
+// A crop row of two interpolated mask rows: ((256 - wy) u + wy l + 32768) >> 16 per value.
+void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
+    }
+}
+#else
+// The same blend as the resizes' rows (wy up to 256 included), 16 values per vector step.
+void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
+{
+    resize_rows::blendRows(upper, lower, wy, count, out);
+}
+#endif
 
 }  // namespace
 
@@ -66,14 +83,7 @@ void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
                                lower);
                 lowerRow = ty.second;
             }
-            // Blended on the stack, where no store can alias the interpolated rows.
-            uint8_t blended[kBlock];
-            const int32_t wy = ty.weight;
-            for (int32_t i = 0; i < count; ++i) {
-                blended[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
-            }
-            std::memcpy(out->data[0] + static_cast<int64_t>(r) * out->stride[0] + first, blended,
-                        static_cast<size_t>(count));
+            blendRow(upper, lower, ty.weight, count, out->data[0] + static_cast<int64_t>(r) * out->stride[0] + first);
         }
     }
 }

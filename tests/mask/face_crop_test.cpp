@@ -1,6 +1,7 @@
 // The face crop of the mask against the bilinear formula worked pixel by pixel: crops larger
 // and smaller than the mask, positions past its borders, weights that round up to a whole
-// pixel (256), and widths past one column block and off the vector steps.
+// pixel (256), columns near and far apart, and widths past one column block and off the
+// vector steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ TEST(FaceCrop, EveryPixelIsTheBilinearFormula)
         {60, 40, 200, 72, {30.0f, 0.5f}, {20.0f, 0.5f}},         // past the bottom right border
         {64, 64, 100, 90, {0.999f, 0.5f}, {2.998f, 0.25f}},      // weights that round to 256
         {33, 17, 17, 3, {1.0f, 1.0f}, {0.0f, 7.0f}},             // whole pixels, rows far apart
+        {240, 135, 96, 64, {3.0f, 2.5f}, {1.0f, 1.9f}},          // columns too far apart for one lookup
     };
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> byte(0, 255);

@@ -32,24 +32,7 @@ void interpolateRow(const uint8_t *row, const Tap *columns, int32_t count, uint1
     }
 }
 
-#ifdef ZELTO_FORCE_SCALAR
-struct TapGroup {};
-
-void groupTaps(const Tap *, int32_t, int32_t, TapGroup *) {}
-
-void interpolateColumns(const uint8_t *row, const Tap *columns, const TapGroup *, int32_t count, uint16_t *h)
-{
-    interpolateRow(row, columns, count, h);
-}
-
-// A crop row of two interpolated mask rows: ((256 - wy) u + wy l + 32768) >> 16 per value.
-void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        out[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
-    }
-}
-#else
+#if defined(__aarch64__) && !defined(ZELTO_FORCE_SCALAR)
 // 8 columns whose taps all lie among the 16 mask bytes from base: one table lookup picks
 // their left taps (the low half) and right taps (the high half).
 struct TapGroup {
@@ -95,6 +78,29 @@ void interpolateColumns(const uint8_t *row, const Tap *columns, const TapGroup *
     interpolateRow(row, columns + i, count - i, h + i);
 }
 
+#else
+// Elsewhere column by column: through SIMDe the table lookup is made byte by byte and is
+// slower than the scalar loop.
+struct TapGroup {};
+
+void groupTaps(const Tap *, int32_t, int32_t, TapGroup *) {}
+
+void interpolateColumns(const uint8_t *row, const Tap *columns, const TapGroup *, int32_t count, uint16_t *h)
+{
+    interpolateRow(row, columns, count, h);
+}
+
+#endif
+
+#ifdef ZELTO_FORCE_SCALAR
+// A crop row of two interpolated mask rows: ((256 - wy) u + wy l + 32768) >> 16 per value.
+void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
+    }
+}
+#else
 // The same blend as the resizes' rows (wy up to 256 included), 16 values per vector step.
 void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
 {

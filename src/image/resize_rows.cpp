@@ -118,6 +118,22 @@ inline uint16x8_t tableLerp(const uint8_t *s, const ColumnTaps &taps, int i, uin
     const uint8x8_t a = vget_low_u8(ab);
     return vmlsl_u8(vmlal_u8(vshll_n_u8(a, 8), vget_high_u8(ab), w), a, w);
 }
+
+// Whether the left taps of 8 columns lie 8 bytes apart (a downscale by 8).
+inline bool eightApart(const uint16_t *x0)
+{
+    static const uint16_t kSteps[8] = {0, 8, 16, 24, 32, 40, 48, 56};
+    const uint16x8_t d = vsubq_u16(vld1q_u16(x0), vdupq_n_u16(x0[0]));
+    return vminvq_u16(vceqq_u16(d, vld1q_u16(kSteps))) != 0;
+}
+
+// The taps x0 and x0 + 1 of 8 columns 8 bytes apart from p = s + x0[0], as lumaUnits: every
+// fourth 16-bit unit of the 64 bytes that end at the last column's right tap (p + 57), so
+// nothing past that tap is read (p - 6 is inside the row: x0[0] >= 6).
+inline uint16x8_t unitsEightApart(const uint8_t *p)
+{
+    return vld4q_u16(reinterpret_cast<const uint16_t *>(p - 6)).val[3];
+}
 #endif
 
 void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uint16_t *h0,
@@ -139,6 +155,15 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
 #endif
     for (; i < end; i += 8) {
         const uint16x8_t w = vld1q_u16(weights + i);
+#if defined(__aarch64__)
+        if (x0[i] >= 6 && eightApart(x0 + i)) {
+            vst1q_u16(h0 + i, lerpUnits(unitsEightApart(s0 + x0[i]), w));
+            if (s1 != nullptr) {
+                vst1q_u16(h1 + i, lerpUnits(unitsEightApart(s1 + x0[i]), w));
+            }
+            continue;
+        }
+#endif
         vst1q_u16(h0 + i, lerpUnits(lumaUnits(s0, x0 + i), w));
         if (s1 != nullptr) {
             vst1q_u16(h1 + i, lerpUnits(lumaUnits(s1, x0 + i), w));

@@ -85,7 +85,7 @@ bool CvSoften::ensureScratch(int32_t width, int32_t height, int32_t frameWidth)
     }
     freeAndClear(mPlanes);
     std::free(mSums);
-    mPlanes = static_cast<uint8_t *>(std::malloc(7 * pixels));
+    mPlanes = static_cast<uint8_t *>(std::malloc(4 * pixels));
     // The box means' scratch, then the footprint mean's column sums of a frame row.
     const size_t boxCount = static_cast<size_t>(boxScratchCount(side, side));
     mSums = static_cast<int32_t *>(

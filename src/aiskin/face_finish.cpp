@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "aiskin/detail_kernels.h"
+#include "aiskin/face_rows.h"
 
 namespace zelto {
 
@@ -28,7 +29,7 @@ void FaceFinish::reserve(int32_t maxWidth, int32_t maxHeight)
     mWeight.configure(Plane::kLuma, n, n, maxWidth, maxHeight);
     mLowChroma.configure(Plane::kChroma, n, n / 2, maxWidth, maxHeight / 2);
     mAfterChroma.configure(Plane::kChroma, n, n / 2, maxWidth, maxHeight / 2);
-    mRows.resize(4 * static_cast<size_t>(maxWidth));
+    mRows.resize(6 * static_cast<size_t>(maxWidth));
     mRowBytes = maxWidth;
 }
 
@@ -45,27 +46,30 @@ void FaceFinish::configure(const FinishSources &sources, Image *face)
     mAfterChroma.configure(Plane::kChroma, after.width, after.height / 2, w, h / 2);
 }
 
-// Frame row y becomes the retouched row plus the weighted detail of the row it held.
-void FaceFinish::lumaRow(int32_t y, uint8_t *weightRow)
+// Frame rows y and y + 1 become the retouched rows plus the weighted detail of the rows
+// they held; the three upscales make both rows at once.
+void FaceFinish::lumaRows(int32_t y, uint8_t *weightRows)
 {
     const int32_t w = mFace->width;
-    uint8_t *low = mRows.data(), *out = low + mRowBytes;
-    mWeight.select(mSources.weight->data[0], mSources.weight->stride[0], y);
-    mWeight.writeRow(0, w, mWeight.weightOf(y), weightRow);
-    mLowLuma.select(mSources.before->data[0], mSources.before->stride[0], y);
-    mLowLuma.writeRow(0, w, mLowLuma.weightOf(y), low);
-    mAfterLuma.select(mSources.after->data[0], mSources.after->stride[0], y);
-    mAfterLuma.writeRow(0, w, mAfterLuma.weightOf(y), out);
-    uint8_t *frameRow = rowOf(mFace, 0, y);
-    addBackDetailRow(frameRow, low, weightRow, out, w);
-    std::memcpy(frameRow, out, static_cast<size_t>(w));
+    const size_t row = static_cast<size_t>(mRowBytes);
+    uint8_t *low = mRows.data(), *out = low + 2 * row;
+    const FinishSources &s = mSources;
+    upscaleRowPair(mWeight, s.weight->data[0], s.weight->stride[0], y, w, weightRows, weightRows + row);
+    upscaleRowPair(mLowLuma, s.before->data[0], s.before->stride[0], y, w, low, low + row);
+    upscaleRowPair(mAfterLuma, s.after->data[0], s.after->stride[0], y, w, out, out + row);
+    for (int32_t k = 0; k < 2; ++k) {
+        uint8_t *frameRow = rowOf(mFace, 0, y + k);
+        uint8_t *retouched = out + k * row;
+        addBackDetailRow(frameRow, low + k * row, weightRows + k * row, retouched, w);
+        std::memcpy(frameRow, retouched, static_cast<size_t>(w));
+    }
 }
 
 // Chroma row j, weighted by luma row 2 j.
 void FaceFinish::chromaRow(int32_t j, const uint8_t *weightRow)
 {
     const int32_t w = mFace->width;
-    uint8_t *low = mRows.data(), *out = low + mRowBytes;
+    uint8_t *low = mRows.data(), *out = low + 2 * static_cast<size_t>(mRowBytes);
     mLowChroma.select(mSources.before->data[1], mSources.before->stride[1], j);
     mLowChroma.writeRow(0, w, mLowChroma.weightOf(j), low);
     mAfterChroma.select(mSources.after->data[1], mSources.after->stride[1], j);
@@ -77,12 +81,10 @@ void FaceFinish::chromaRow(int32_t j, const uint8_t *weightRow)
 
 void FaceFinish::run(int32_t firstRow, int32_t endRow)
 {
-    uint8_t *evenWeight = mRows.data() + 2 * static_cast<size_t>(mRowBytes);
-    uint8_t *oddWeight = evenWeight + mRowBytes;
+    uint8_t *weightRows = mRows.data() + 4 * static_cast<size_t>(mRowBytes);
     for (int32_t y = firstRow; y < endRow; y += 2) {
-        lumaRow(y, evenWeight);
-        lumaRow(y + 1, oddWeight);
-        chromaRow(y / 2, evenWeight);
+        lumaRows(y, weightRows);
+        chromaRow(y / 2, weightRows);
     }
 }
 

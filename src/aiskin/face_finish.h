@@ -32,13 +32,13 @@ public:
     void run(int32_t firstRow, int32_t endRow);
 
 private:
-    void lumaRow(int32_t y, uint8_t *weightRow);
+    void lumaRows(int32_t y, uint8_t *weightRows);
     void chromaRow(int32_t j, const uint8_t *weightRow);
 
     FinishSources mSources{};
     Image *mFace = nullptr;
     RowUpscale mLowLuma, mLowChroma, mAfterLuma, mAfterChroma, mWeight;
-    std::vector<uint8_t> mRows;  // the low-pass row, the retouched row and two weight rows
+    std::vector<uint8_t> mRows;  // two low-pass rows, two retouched rows and two weight rows
     int32_t mRowBytes = 0;
 };
 

@@ -61,8 +61,19 @@ void interpolateLumaTail(const ColumnTaps &taps, int from, int columns, const ui
     }
 }
 
-// The left and right pairs of 4 chroma columns (4 bytes from x0 each), widened to
-// 16 bits in destination order: a = left pairs, b = right pairs.
+// The 4-byte units of 4 chroma columns (left pair, right pair) widened to 16 bits in
+// destination order: a = left pairs, b = right pairs.
+inline void widenChromaUnits(uint8x16_t units, uint16x8_t &a, uint16x8_t &b)
+{
+    const uint8x16_t zero = vdupq_n_u8(0);
+    // Widened, each column is one 64-bit group (left pair, right pair) of 16-bit values.
+    const uint32x4_t first = vreinterpretq_u32_u8(vzip1q_u8(units, zero));
+    const uint32x4_t second = vreinterpretq_u32_u8(vzip2q_u8(units, zero));
+    a = vreinterpretq_u16_u32(vuzp1q_u32(first, second));
+    b = vreinterpretq_u16_u32(vuzp2q_u32(first, second));
+}
+
+// The left and right pairs of 4 chroma columns (4 bytes from x0 each), widened.
 inline void chromaUnits(const uint8_t *s, const uint16_t *x0, uint16x8_t &a, uint16x8_t &b)
 {
     auto unit = [&](int k) {
@@ -71,13 +82,7 @@ inline void chromaUnits(const uint8_t *s, const uint16_t *x0, uint16x8_t &a, uin
         return vsetq_lane_u32(v, vdupq_n_u32(0), 0);
     };
     const uint32x4_t u01 = vzip1q_u32(unit(0), unit(1)), u23 = vzip1q_u32(unit(2), unit(3));
-    const uint8x16_t units = vreinterpretq_u8_u64(vzip1q_u64(vreinterpretq_u64_u32(u01), vreinterpretq_u64_u32(u23)));
-    const uint8x16_t zero = vdupq_n_u8(0);
-    // Widened, each column is one 64-bit group (left pair, right pair) of 16-bit values.
-    const uint32x4_t first = vreinterpretq_u32_u8(vzip1q_u8(units, zero));
-    const uint32x4_t second = vreinterpretq_u32_u8(vzip2q_u8(units, zero));
-    a = vreinterpretq_u16_u32(vuzp1q_u32(first, second));
-    b = vreinterpretq_u16_u32(vuzp2q_u32(first, second));
+    widenChromaUnits(vreinterpretq_u8_u64(vzip1q_u64(vreinterpretq_u64_u32(u01), vreinterpretq_u64_u32(u23))), a, b);
 }
 
 void interpolateChromaTail(const ColumnTaps &taps, int from, int pairs, const uint8_t *s, uint16_t *h)
@@ -118,6 +123,22 @@ inline uint16x8_t tableLerp(const uint8_t *s, const ColumnTaps &taps, int i, uin
     const uint8x8_t a = vget_low_u8(ab);
     return vmlsl_u8(vmlal_u8(vshll_n_u8(a, 8), vget_high_u8(ab), w), a, w);
 }
+
+// Whether the left taps of 8 columns lie 8 bytes apart (a downscale by 8).
+inline bool eightApart(const uint16_t *x0)
+{
+    static const uint16_t kSteps[8] = {0, 8, 16, 24, 32, 40, 48, 56};
+    const uint16x8_t d = vsubq_u16(vld1q_u16(x0), vdupq_n_u16(x0[0]));
+    return vminvq_u16(vceqq_u16(d, vld1q_u16(kSteps))) != 0;
+}
+
+// The taps x0 and x0 + 1 of 8 columns 8 bytes apart from p = s + x0[0], as lumaUnits: every
+// fourth 16-bit unit of the 64 bytes that end at the last column's right tap (p + 57), so
+// nothing past that tap is read (p - 6 is inside the row: x0[0] >= 6).
+inline uint16x8_t unitsEightApart(const uint8_t *p)
+{
+    return vld4q_u16(reinterpret_cast<const uint16_t *>(p - 6)).val[3];
+}
 #endif
 
 void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uint16_t *h0,
@@ -139,6 +160,15 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
 #endif
     for (; i < end; i += 8) {
         const uint16x8_t w = vld1q_u16(weights + i);
+#if defined(__aarch64__)
+        if (x0[i] >= 6 && eightApart(x0 + i)) {
+            vst1q_u16(h0 + i, lerpUnits(unitsEightApart(s0 + x0[i]), w));
+            if (s1 != nullptr) {
+                vst1q_u16(h1 + i, lerpUnits(unitsEightApart(s1 + x0[i]), w));
+            }
+            continue;
+        }
+#endif
         vst1q_u16(h0 + i, lerpUnits(lumaUnits(s0, x0 + i), w));
         if (s1 != nullptr) {
             vst1q_u16(h1 + i, lerpUnits(lumaUnits(s1, x0 + i), w));
@@ -159,6 +189,22 @@ inline void tableChromaUnits(const uint8_t *s, const ColumnTaps &taps, int i, ui
     const uint8_t *index = taps.tableIndex + 8 * i;
     a = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index)));
     b = vreinterpretq_u16_u8(vqtbl1q_u8(bytes, vld1q_u8(index + 16)));
+}
+
+// Whether the pairs of 4 chroma columns lie 16 bytes apart (a downscale by 8).
+inline bool sixteenApart(const uint16_t *x0)
+{
+    static const uint16_t kSteps[4] = {0, 16, 32, 48};
+    const uint16x4_t d = vsub_u16(vld1_u16(x0), vdup_n_u16(x0[0]));
+    return vminv_u16(vceq_u16(d, vld1_u16(kSteps))) != 0;
+}
+
+// The units of 4 chroma columns 16 bytes apart from p = s + x0[0], as chromaUnits: every
+// fourth 4-byte unit of the 64 bytes that end at the last column's right pair (p + 51), so
+// nothing past it is read (p - 12 is inside the row: x0[0] >= 12).
+inline void unitsSixteenApart(const uint8_t *p, uint16x8_t &a, uint16x8_t &b)
+{
+    widenChromaUnits(vreinterpretq_u8_u32(vld4q_u32(reinterpret_cast<const uint32_t *>(p - 12)).val[3]), a, b);
 }
 #endif
 
@@ -186,6 +232,17 @@ void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uin
         const uint16x4_t w4 = vld1_u16(weights + i);
         const uint16x8_t w = vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
         uint16x8_t a, b;
+#if defined(__aarch64__)
+        if (x0[i] >= 12 && sixteenApart(x0 + i)) {
+            unitsSixteenApart(s0 + x0[i], a, b);
+            vst1q_u16(h0 + 2 * i, lerp(a, b, w));
+            if (s1 != nullptr) {
+                unitsSixteenApart(s1 + x0[i], a, b);
+                vst1q_u16(h1 + 2 * i, lerp(a, b, w));
+            }
+            continue;
+        }
+#endif
         chromaUnits(s0, x0 + i, a, b);
         vst1q_u16(h0 + 2 * i, lerp(a, b, w));
         if (s1 != nullptr) {

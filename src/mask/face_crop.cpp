@@ -1,7 +1,9 @@
 #include "mask/face_crop.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "image/neon.h"
+#include "image/resize_rows.h"
 
 namespace zelto {
 namespace {
@@ -30,6 +32,82 @@ void interpolateRow(const uint8_t *row, const Tap *columns, int32_t count, uint1
     }
 }
 
+#if defined(__aarch64__) && !defined(ZELTO_FORCE_SCALAR)
+// 8 columns whose taps all lie among the 16 mask bytes from base: one table lookup picks
+// their left taps (the low half) and right taps (the high half).
+struct TapGroup {
+    int32_t base;  // -1: taps further apart, interpolated one by one
+    uint8_t index[16];
+    uint16_t weight[8];
+};
+
+void groupTaps(const Tap *columns, int32_t count, int32_t maskWidth, TapGroup *groups)
+{
+    for (int32_t g = 0; g < count / 8; ++g) {
+        const Tap *t = columns + 8 * g;
+        int32_t lo = t[0].first, hi = t[0].second;
+        for (int32_t k = 1; k < 8; ++k) {
+            lo = std::min(lo, t[k].first);
+            hi = std::max(hi, t[k].second);
+        }
+        TapGroup &group = groups[g];
+        group.base = hi - lo < 16 && lo + 16 <= maskWidth ? lo : -1;
+        for (int32_t k = 0; k < 8; ++k) {
+            group.index[k] = static_cast<uint8_t>(t[k].first - lo);
+            group.index[8 + k] = static_cast<uint8_t>(t[k].second - lo);
+            group.weight[k] = static_cast<uint16_t>(t[k].weight);
+        }
+    }
+}
+
+// interpolateRow 8 columns at a time: (256 - w) a + w b = 256 a + w (b - a), exact in
+// wrapping 16-bit arithmetic (w up to 256).
+void interpolateColumns(const uint8_t *row, const Tap *columns, const TapGroup *groups, int32_t count, uint16_t *h)
+{
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const TapGroup &g = groups[i / 8];
+        if (g.base < 0) {
+            interpolateRow(row, columns + i, 8, h + i);
+            continue;
+        }
+        const uint8x16_t ab = vqtbl1q_u8(vld1q_u8(row + g.base), vld1q_u8(g.index));
+        const uint16x8_t a = vmovl_u8(vget_low_u8(ab)), b = vmovl_u8(vget_high_u8(ab));
+        vst1q_u16(h + i, vmlaq_u16(vshlq_n_u16(a, 8), vld1q_u16(g.weight), vsubq_u16(b, a)));
+    }
+    interpolateRow(row, columns + i, count - i, h + i);
+}
+
+#else
+// Elsewhere column by column: through SIMDe the table lookup is made byte by byte and is
+// slower than the scalar loop.
+struct TapGroup {};
+
+void groupTaps(const Tap *, int32_t, int32_t, TapGroup *) {}
+
+void interpolateColumns(const uint8_t *row, const Tap *columns, const TapGroup *, int32_t count, uint16_t *h)
+{
+    interpolateRow(row, columns, count, h);
+}
+
+#endif
+
+#ifdef ZELTO_FORCE_SCALAR
+// A crop row of two interpolated mask rows: ((256 - wy) u + wy l + 32768) >> 16 per value.
+void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
+    }
+}
+#else
+// The same blend as the resizes' rows (wy up to 256 included), 16 values per vector step.
+void blendRow(const uint16_t *upper, const uint16_t *lower, int32_t wy, int32_t count, uint8_t *out)
+{
+    resize_rows::blendRows(upper, lower, wy, count, out);
+}
+#endif
+
 }  // namespace
 
 void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
@@ -41,6 +119,7 @@ void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
     // mask row that the block's rows blend is interpolated once.
     constexpr int32_t kBlock = 64;
     Tap columns[kBlock];
+    TapGroup groups[kBlock / 8];
     uint16_t upper[kBlock];
     uint16_t lower[kBlock];
     for (int32_t first = 0; first < out->width; first += kBlock) {
@@ -48,6 +127,7 @@ void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
         for (int32_t i = 0; i < count; ++i) {
             columns[i] = tapAt(x.start + static_cast<float>(first + i) * x.step, mask.width);
         }
+        groupTaps(columns, count, mask.width, groups);
         int32_t upperRow = -1;
         int32_t lowerRow = -1;
         for (int32_t r = 0; r < out->height; ++r) {
@@ -56,24 +136,17 @@ void sampleMaskCrop(const Image &mask, CropAxis x, CropAxis y, Image *out)
                 if (ty.first == lowerRow) {
                     std::copy(lower, lower + count, upper);
                 } else {
-                    interpolateRow(mask.data[0] + static_cast<int64_t>(ty.first) * mask.stride[0], columns, count,
-                                   upper);
+                    interpolateColumns(mask.data[0] + static_cast<int64_t>(ty.first) * mask.stride[0], columns, groups,
+                                       count, upper);
                 }
                 upperRow = ty.first;
             }
             if (ty.second != lowerRow) {
-                interpolateRow(mask.data[0] + static_cast<int64_t>(ty.second) * mask.stride[0], columns, count,
-                               lower);
+                interpolateColumns(mask.data[0] + static_cast<int64_t>(ty.second) * mask.stride[0], columns, groups,
+                                   count, lower);
                 lowerRow = ty.second;
             }
-            // Blended on the stack, where no store can alias the interpolated rows.
-            uint8_t blended[kBlock];
-            const int32_t wy = ty.weight;
-            for (int32_t i = 0; i < count; ++i) {
-                blended[i] = static_cast<uint8_t>(((256 - wy) * upper[i] + wy * lower[i] + 32768) >> 16);
-            }
-            std::memcpy(out->data[0] + static_cast<int64_t>(r) * out->stride[0] + first, blended,
-                        static_cast<size_t>(count));
+            blendRow(upper, lower, ty.weight, count, out->data[0] + static_cast<int64_t>(r) * out->stride[0] + first);
         }
     }
 }

@@ -185,6 +185,20 @@ void AISkin::maskBands(const MaskWork &work, const Face &face, uint8_t *planes, 
     }
 }
 
+// Past the two planes that the detail weight works in.
+uint8_t *AISkin::textureBefore() const
+{
+    return mAlphaProcBuff + 2 * planeBytes(mSmlImgYuv[0]->width);
+}
+
+void AISkin::textureBeforeBand(uint32_t ticket)
+{
+    if (mTextureBand.claim(ticket) == 0) {
+        cropTexture(mSmlImgYuv[0], textureBefore(), mAlphaProcBuff, mIntergral);
+        mTextureBand.finished();
+    }
+}
+
 // The network output blended into the input and converted back to YUV, half the rows per band.
 void AISkin::blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket)
 {
@@ -226,8 +240,8 @@ void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint3
 // band is done.
 void AISkin::finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel)
 {
-    buildDetailWeight(mSmlImgYuv[0], turnedBack, softenLevel, mFaceRoiImg.width, mDetailWeightImg[k]->data[0],
-                      mAlphaProcBuff, mIntergral);
+    detailWeightWith(mSmlImgYuv[0], turnedBack, textureBefore(), softenLevel, mFaceRoiImg.width,
+                     mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
     const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
     const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);
     mPool->submit([this, sources, ticket] { finishBands(mFinish[1], sources, ticket); });
@@ -250,6 +264,8 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     mSoftenMask = mAlphaProcBuff + 6 * planeBytes(256);
     const MaskWork work{upright, n, softenLevel, mMaskBands.begin(3)};
     mPool->submit([this, work, face] { maskBands(work, face, mAlphaProcBuff, mIntergral); });
+    const uint32_t textureTicket = mTextureBand.begin(1);
+    mPool->submit([this, textureTicket] { textureBeforeBand(textureTicket); });
 
     toBgr(upright, frame->format, mRgbPtr[0], n);
     if (forwardModel(mModel[k], mRgbPtr[0], mStagingBuff, n, n, 3, mDevice[k]) != 0) {
@@ -268,6 +284,8 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     mPool->submit([this, k, n, format, blendTicket] { blendBands(k, n, format, blendTicket); });
     blendBands(k, n, format, blendTicket);
     mBlendBands.waitAll();
+    textureBeforeBand(textureTicket);
+    mTextureBand.waitAll();
     finishFace(turnBack(face.orientation, n), k, softenLevel);
     return true;
 }

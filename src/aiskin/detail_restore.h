@@ -29,7 +29,8 @@ void cropTexture(const Image *crop, uint8_t *texture, uint8_t *temp, int32_t *sc
 // after, each with its own stride) into weightOut (n x n, rows n apart): the raw weight (at
 // most the top), capped by limitDetailWeight with the base and the local texture of both
 // crops, then its box mean of radius 4. textureBefore is cropTexture of before, so that it can
-// be made while the retouch runs; scratch holds 2 n^2 bytes, integral (n + 1)^2 values.
+// be made while the retouch runs; scratch holds 2 n^2 bytes, integral boxScratchCount(n, n)
+// values (aiskin/box_means.h; at most (n + 1)^2 from n = 3 on).
 void detailWeightWith(const Image *before, const Image *after, const uint8_t *textureBefore, int32_t softenLevel,
                       int32_t faceWidth, uint8_t *weightOut, uint8_t *scratch, int32_t *integral);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "aiskin/box_means.h"
 #include "aiskin/detail_kernels.h"
 #include "aiskin/detail_restore.h"
 #include "image/integral.h"
@@ -235,7 +236,7 @@ void fuzzDetailWeight(KernelCase &c)
     const size_t area = pixels(n, n), sums = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 1);
     OutputPair<> weight(c, area), scratch(c, 3 * area);
     // The box means' scratch holds what each processor's way of summing leaves: not compared.
-    std::vector<int32_t> vectorSums(sums), scalarSums(sums);
+    std::vector<int32_t> vectorSums(std::max<size_t>(sums, boxScratchCount(n, n))), scalarSums(sums);
     const Image before = greyImage(n, n, beforePlane.data(), beforeStride);
     const Image after = greyImage(n, n, afterPlane.data(), afterStride);
     const int32_t level = c.range(0, 100), faceWidth = c.range(0, 4 * n);

@@ -185,20 +185,6 @@ void AISkin::maskBands(const MaskWork &work, const Face &face, uint8_t *planes, 
     }
 }
 
-// Past the two planes that the detail weight works in.
-uint8_t *AISkin::textureBefore() const
-{
-    return mAlphaProcBuff + 2 * planeBytes(mSmlImgYuv[0]->width);
-}
-
-void AISkin::textureBeforeBand(uint32_t ticket)
-{
-    if (mTextureBand.claim(ticket) == 0) {
-        cropTexture(mSmlImgYuv[0], textureBefore(), mAlphaProcBuff, mIntergral);
-        mTextureBand.finished();
-    }
-}
-
 // The network output blended into the input and converted back to YUV, half the rows per band.
 void AISkin::blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket)
 {

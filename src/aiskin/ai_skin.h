@@ -68,6 +68,10 @@ private:
     void faceMaskOf(const Face &face, int32_t n);
     void blendBands(int32_t k, int32_t n, int32_t format, uint32_t ticket);
     void finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel);
+    // The crop's texture before the retouch, for the detail weight: made by the worker while
+    // the network runs, or by the calling thread if the worker has not begun it.
+    uint8_t *textureBefore() const;
+    void textureBeforeBand(uint32_t ticket);
     void finishBands(FaceFinish &finish, const FinishSources &sources, uint32_t ticket);
     void resizeBands(SharedBands &bands, uint32_t ticket, const ResizeColumns &columns, const Image *src,
                      Image *dst);
@@ -105,6 +109,7 @@ private:
     SharedBands mMaskBands;
     SharedBands mBlendBands;
     SharedBands mFinishBands;
+    SharedBands mTextureBand;
     MaskSource *mMasks = nullptr;
     PictureDump *mDumper = nullptr;
     WorkerPool *mPool = nullptr;

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "aiskin/box_means.h"
 #include "aiskin/detail_kernels.h"
-#include "image/integral.h"
 
 namespace zelto {
 
@@ -16,24 +16,23 @@ constexpr int32_t kTextureRadius = 4;
 // The weight of plain skin at soften 100.
 constexpr int32_t kPlainSkinLeast = 40;
 
-// The mean over a (2 kTextureRadius + 1)-square window of |luma - its 3 x 3 mean|: how much
-// fine texture the crop holds around each pixel. The luma (rows stride apart) is packed into
-// out; temp holds its 3 x 3 mean.
-void localTexture(const uint8_t *luma, int32_t stride, int32_t w, int32_t h, uint8_t *out, uint8_t *temp,
-                  int32_t *integral)
-{
-    for (int32_t y = 0; y < h; ++y) {
-        std::memcpy(out + static_cast<ptrdiff_t>(y) * w, luma + static_cast<ptrdiff_t>(y) * stride,
-                    static_cast<size_t>(w));
-    }
-    buildIntegral(out, w, h, integral, w + 1);
-    boxMean(temp, w, h, 1, integral);
-    absDifference(out, temp, out, w * h);
-    buildIntegral(out, w, h, integral, w + 1);
-    boxMean(out, w, h, kTextureRadius, integral);
-}
-
 }  // namespace
+
+void cropTexture(const Image *crop, uint8_t *texture, uint8_t *temp, int32_t *scratch)
+{
+    const int32_t w = crop->width, h = crop->height;
+    const uint8_t *luma = crop->data[0];
+    if (crop->stride[0] != w) {
+        for (int32_t y = 0; y < h; ++y) {
+            std::memcpy(texture + static_cast<ptrdiff_t>(y) * w, luma + static_cast<ptrdiff_t>(y) * crop->stride[0],
+                        static_cast<size_t>(w));
+        }
+        luma = texture;
+    }
+    boxMeanOf(luma, w, h, 1, temp, scratch);
+    absDifference(luma, temp, temp, w * h);
+    boxMeanOf(temp, w, h, kTextureRadius, texture, scratch);
+}
 
 uint8_t detailWeightTop(int32_t softenLevel)
 {
@@ -47,20 +46,24 @@ uint8_t detailWeightBase(int32_t softenLevel, int32_t faceWidth, int32_t n)
     return static_cast<uint8_t>(128 - (128 - kPlainSkinLeast) * std::clamp(softenLevel, 0, 100) * share / (100 * 256));
 }
 
-void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
-                       uint8_t *weightOut, uint8_t *scratch, int32_t *integral)
+void detailWeightWith(const Image *before, const Image *after, const uint8_t *textureBefore, int32_t softenLevel,
+                      int32_t faceWidth, uint8_t *weightOut, uint8_t *scratch, int32_t *integral)
 {
     const uint8_t top = detailWeightTop(softenLevel);
     const int32_t w = before->width, h = before->height;
-    const size_t plane = static_cast<size_t>(w) * h;
-    uint8_t *raw = scratch, *textureBefore = scratch + plane, *textureAfter = scratch + 2 * plane;
-    localTexture(before->data[0], before->stride[0], w, h, textureBefore, raw, integral);
-    localTexture(after->data[0], after->stride[0], w, h, textureAfter, raw, integral);
+    uint8_t *raw = scratch, *textureAfter = scratch + static_cast<size_t>(w) * h;
+    cropTexture(after, textureAfter, raw, integral);
     rawDetailWeight(before->data[0], before->stride[0], after->data[0], after->stride[0], raw, w, h, top);
-    limitDetailWeight(raw, textureBefore, textureAfter, detailWeightBase(softenLevel, faceWidth, w), top,
-                      static_cast<int32_t>(plane));
-    buildIntegral(raw, w, h, integral, w + 1);
-    boxMean(weightOut, w, h, 4, integral);
+    limitDetailWeight(raw, textureBefore, textureAfter, detailWeightBase(softenLevel, faceWidth, w), top, w * h);
+    boxMeanOf(raw, w, h, 4, weightOut, integral);
+}
+
+void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
+                       uint8_t *weightOut, uint8_t *scratch, int32_t *integral)
+{
+    uint8_t *textureBefore = scratch + 2 * static_cast<size_t>(before->width) * before->height;
+    cropTexture(before, textureBefore, scratch, integral);
+    detailWeightWith(before, after, textureBefore, softenLevel, faceWidth, weightOut, scratch, integral);
 }
 
 namespace {

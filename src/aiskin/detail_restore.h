@@ -20,10 +20,21 @@ uint8_t detailWeightTop(int32_t softenLevel);
 // network saw. Structure earns the boost up to detailWeightTop in limitDetailWeight.
 uint8_t detailWeightBase(int32_t softenLevel, int32_t faceWidth, int32_t n);
 
+// The local texture of a crop's luma (rows stride apart) into texture (w x h, rows packed):
+// the mean over a 9 x 9 window of |luma - its 3 x 3 mean|. temp holds w h bytes, scratch
+// boxScratchCount(w, h) values.
+void cropTexture(const Image *crop, uint8_t *texture, uint8_t *temp, int32_t *scratch);
+
 // Weight at a soften level of the n x n crop pair of a face faceWidth wide (luma of before and
 // after, each with its own stride) into weightOut (n x n, rows n apart): the raw weight (at
 // most the top), capped by limitDetailWeight with the base and the local texture of both
-// crops, then its box mean of radius 4. scratch holds 3 n^2 bytes, integral (n + 1)^2 sums.
+// crops, then its box mean of radius 4. textureBefore is cropTexture of before, so that it can
+// be made while the retouch runs; scratch holds 2 n^2 bytes, integral boxScratchCount(n, n)
+// values (aiskin/box_means.h; at most (n + 1)^2 from n = 3 on).
+void detailWeightWith(const Image *before, const Image *after, const uint8_t *textureBefore, int32_t softenLevel,
+                      int32_t faceWidth, uint8_t *weightOut, uint8_t *scratch, int32_t *integral);
+
+// The same with the texture of before made here, into scratch's third n^2 bytes.
 void buildDetailWeight(const Image *before, const Image *after, int32_t softenLevel, int32_t faceWidth,
                        uint8_t *weightOut, uint8_t *scratch, int32_t *integral);
 

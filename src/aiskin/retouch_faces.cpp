@@ -226,8 +226,8 @@ void AISkin::finishBands(FaceFinish &finish, const FinishSources &sources, uint3
 // band is done.
 void AISkin::finishFace(const Image *turnedBack, int32_t k, int32_t softenLevel)
 {
-    buildDetailWeight(mSmlImgYuv[0], turnedBack, softenLevel, mFaceRoiImg.width, mDetailWeightImg[k]->data[0],
-                      mAlphaProcBuff, mIntergral);
+    detailWeightWith(mSmlImgYuv[0], turnedBack, textureBefore(), softenLevel, mFaceRoiImg.width,
+                     mDetailWeightImg[k]->data[0], mAlphaProcBuff, mIntergral);
     const FinishSources sources{mSmlImgYuv[0], turnedBack, mDetailWeightImg[k]};
     const uint32_t ticket = mFinishBands.begin((mFaceRoiImg.height + kFinishBandRows - 1) / kFinishBandRows);
     mPool->submit([this, sources, ticket] { finishBands(mFinish[1], sources, ticket); });
@@ -250,6 +250,8 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     mSoftenMask = mAlphaProcBuff + 6 * planeBytes(256);
     const MaskWork work{upright, n, softenLevel, mMaskBands.begin(3)};
     mPool->submit([this, work, face] { maskBands(work, face, mAlphaProcBuff, mIntergral); });
+    const uint32_t textureTicket = mTextureBand.begin(1);
+    mPool->submit([this, textureTicket] { textureBeforeBand(textureTicket); });
 
     toBgr(upright, frame->format, mRgbPtr[0], n);
     if (forwardModel(mModel[k], mRgbPtr[0], mStagingBuff, n, n, 3, mDevice[k]) != 0) {
@@ -268,6 +270,8 @@ bool AISkin::retouchFace(Image *frame, const Face &face, int32_t k, int32_t n, i
     mPool->submit([this, k, n, format, blendTicket] { blendBands(k, n, format, blendTicket); });
     blendBands(k, n, format, blendTicket);
     mBlendBands.waitAll();
+    textureBeforeBand(textureTicket);
+    mTextureBand.waitAll();
     finishFace(turnBack(face.orientation, n), k, softenLevel);
     return true;
 }

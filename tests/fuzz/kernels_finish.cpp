@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "aiskin/box_means.h"
 #include "aiskin/detail_kernels.h"
 #include "aiskin/detail_restore.h"
 #include "image/integral.h"
@@ -233,7 +234,7 @@ void referenceTexture(const uint8_t *plane, int32_t stride, int32_t n, uint8_t *
 }
 
 // The weight of a crop pair at a level against the reference raw weight, the cap by the local
-// texture before and after, the integral and box mean of radius 4.
+// texture before and after, and the box mean of radius 4.
 void fuzzDetailWeight(KernelCase &c)
 {
     const int32_t n = std::min(c.side(kMaxSide), 160);
@@ -248,22 +249,22 @@ void fuzzDetailWeight(KernelCase &c)
     }
     const size_t area = pixels(n, n), sums = static_cast<size_t>(n + 1) * static_cast<size_t>(n + 1);
     OutputPair<> weight(c, area), scratch(c, 3 * area);
-    OutputPair<int32_t> integral(c, sums);
+    // The box means' scratch holds what each processor's way of summing leaves: not compared.
+    std::vector<int32_t> vectorSums(std::max<size_t>(sums, boxScratchCount(n, n))), scalarSums(sums);
     const Image before = greyImage(n, n, beforePlane.data(), beforeStride);
     const Image after = greyImage(n, n, afterPlane.data(), afterStride);
     const int32_t level = c.range(0, 100), faceWidth = c.range(0, 4 * n);
     const uint8_t top = detailWeightTop(level), base = detailWeightBase(level, faceWidth, n);
     buildDetailWeight(&before, &after, level, faceWidth, weight.vector.data(), scratch.vector.data(),
-                      integral.vector.data());
+                      vectorSums.data());
     uint8_t *raw = scratch.scalar.data();
-    referenceTexture(beforePlane.data(), beforeStride, n, raw + area, raw, integral.scalar.data());
-    referenceTexture(afterPlane.data(), afterStride, n, raw + 2 * area, raw, integral.scalar.data());
+    referenceTexture(beforePlane.data(), beforeStride, n, raw + 2 * area, raw, scalarSums.data());
+    referenceTexture(afterPlane.data(), afterStride, n, raw + area, raw, scalarSums.data());
     rawDetailWeightRef(beforePlane.data(), beforeStride, afterPlane.data(), afterStride, raw, n, n, top);
-    limitDetailWeightRef(raw, raw + area, raw + 2 * area, base, top, static_cast<int32_t>(area));
-    buildIntegralRef(raw, n, n, integral.scalar.data(), n + 1);
-    boxMeanRef(weight.scalar.data(), n, n, 4, integral.scalar.data());
+    limitDetailWeightRef(raw, raw + 2 * area, raw + area, base, top, static_cast<int32_t>(area));
+    buildIntegralRef(raw, n, n, scalarSums.data(), n + 1);
+    boxMeanRef(weight.scalar.data(), n, n, 4, scalarSums.data());
     scratch.check(c, "raw weight and textures");
-    integral.check(c, "integral");
     weight.check(c, "weight");
 }
 

@@ -256,6 +256,74 @@ void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uin
     }
 }
 
+namespace {
+
+// (h1 - h0 + 128) >> 8 of 8 values: the halving subtract keeps the 17-bit difference's
+// floor(d / 2), and the rounding shift by 7 of that is the rounding shift by 8 of d.
+inline int16x8_t change8(uint16x8_t h0, uint16x8_t h1)
+{
+    return vrshrq_n_s16(vreinterpretq_s16_u16(vhsubq_u16(h1, h0)), 7);
+}
+
+inline int16_t changeOne(int h0, int h1) { return static_cast<int16_t>((h1 - h0 + 128) >> 8); }
+
+}  // namespace
+
+void interpolateLumaChange(const ColumnTaps &taps, int columns, const uint8_t *s0, const uint8_t *s1, int16_t *e)
+{
+    const uint16_t *x0 = taps.x0, *x1 = taps.x1, *weights = taps.w;
+    const int end = taps.vectorEnd;
+    int i = 0;
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 8) {
+        const uint8x8_t w = vmovn_u16(vld1q_u16(weights + i));
+        vst1q_s16(e + i, change8(tableLerp(s0, local, i, w), tableLerp(s1, local, i, w)));
+    }
+#endif
+    for (; i < end; i += 8) {
+        const uint16x8_t w = vld1q_u16(weights + i);
+        vst1q_s16(e + i, change8(lerpUnits(lumaUnits(s0, x0 + i), w), lerpUnits(lumaUnits(s1, x0 + i), w)));
+    }
+    for (; i < columns; ++i) {
+        e[i] = changeOne(lerp(s0[x0[i]], s0[x1[i]], weights[i]), lerp(s1[x0[i]], s1[x1[i]], weights[i]));
+    }
+}
+
+void interpolateChromaChange(const ColumnTaps &taps, int pairs, const uint8_t *s0, const uint8_t *s1, int16_t *e)
+{
+    const uint16_t *x0 = taps.x0, *x1 = taps.x1, *weights = taps.w;
+    const int end = taps.vectorEnd;
+    int i = 0;
+    auto weights8 = [&](int at) {
+        const uint16x4_t w4 = vld1_u16(weights + at);
+        return vcombine_u16(vzip1_u16(w4, w4), vzip2_u16(w4, w4));
+    };
+#if defined(__aarch64__)
+    const ColumnTaps local = taps;
+    for (; i < local.tableEnd; i += 4) {
+        const uint16x8_t w = weights8(i);
+        uint16x8_t a0, b0, a1, b1;
+        tableChromaUnits(s0, local, i, a0, b0);
+        tableChromaUnits(s1, local, i, a1, b1);
+        vst1q_s16(e + 2 * i, change8(lerp(a0, b0, w), lerp(a1, b1, w)));
+    }
+#endif
+    for (; i < end; i += 4) {
+        const uint16x8_t w = weights8(i);
+        uint16x8_t a0, b0, a1, b1;
+        chromaUnits(s0, x0 + i, a0, b0);
+        chromaUnits(s1, x0 + i, a1, b1);
+        vst1q_s16(e + 2 * i, change8(lerp(a0, b0, w), lerp(a1, b1, w)));
+    }
+    for (; i < pairs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            e[2 * i + k] = changeOne(lerp(s0[x0[i] + k], s0[x1[i] + k], weights[i]),
+                                     lerp(s1[x0[i] + k], s1[x1[i] + k], weights[i]));
+        }
+    }
+}
+
 void blendRows(const uint16_t *h0, const uint16_t *h1, int wy, int count, uint8_t *d)
 {
     const uint16x8_t w = vdupq_n_u16(static_cast<uint16_t>(wy));

@@ -35,6 +35,11 @@ void interpolateLuma(const ColumnTaps &taps, int columns, const uint8_t *s0, uin
 void interpolateChroma(const ColumnTaps &taps, int pairs, const uint8_t *s0, uint16_t *h0,
                        const uint8_t *s1, uint16_t *h1);
 
+// The change of a row between two pictures: e = (h1 - h0 + 128) >> 8 of the rows that
+// interpolateLuma and interpolateChroma would make from s0 and s1, in one pass.
+void interpolateLumaChange(const ColumnTaps &taps, int columns, const uint8_t *s0, const uint8_t *s1, int16_t *e);
+void interpolateChromaChange(const ColumnTaps &taps, int pairs, const uint8_t *s0, const uint8_t *s1, int16_t *e);
+
 // Blends two interpolated rows of `count` values into d.
 void blendRows(const uint16_t *h0, const uint16_t *h1, int wy, int count, uint8_t *d);
 

@@ -62,7 +62,8 @@ bool RowUpscale::usesCurrentPair(int j) const
     return t.y0 == pairRows_[0] && t.y1 == pairRows_[1];
 }
 
-void RowUpscale::select(const uint8_t *src, int stride, int j, int from, int to)
+template <typename InterpolateRow>
+void RowUpscale::selectPair(int j, int from, int to, InterpolateRow interpolateRow)
 {
     from &= ~15;
     const resize_taps::RowTap t = tapOf(j);
@@ -78,7 +79,7 @@ void RowUpscale::select(const uint8_t *src, int stride, int j, int from, int to)
     }
     auto take = [&](int k, int y) {
         if (!holds(k, y, from, to)) {
-            interpolate(src, stride, y, rows_[k], from, to);
+            interpolateRow(y, rows_[k], from, to);
             held_[k] = y;
             heldFrom_[k] = from;
             heldTo_[k] = to;
@@ -96,6 +97,19 @@ void RowUpscale::select(const uint8_t *src, int stride, int j, int from, int to)
     pairTo_ = to;
     bottom_ = h1;
     splitHeld_ = false;
+}
+
+void RowUpscale::select(const uint8_t *src, int stride, int j, int from, int to)
+{
+    selectPair(j, from, to,
+               [&](int y, uint16_t *h, int f, int t) { interpolate(src, stride, y, h, f, t); });
+}
+
+void RowUpscale::selectChange(const uint8_t *before, const uint8_t *after, int stride, int j, int from, int to)
+{
+    selectPair(j, from, to, [&](int y, uint16_t *h, int f, int t) {
+        interpolateChange(before, after, stride, y, reinterpret_cast<int16_t *>(h), f, t);
+    });
 }
 
 void RowUpscale::select(const uint8_t *src, int stride, int j)
@@ -147,6 +161,20 @@ void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h,
     }
 }
 
+void RowUpscale::interpolateChange(const uint8_t *before, const uint8_t *after, int stride, int y, int16_t *e,
+                                   int from, int to) const
+{
+    const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
+    if (plane_ == Plane::kLuma) {
+        resize_rows::interpolateLumaChange(tapsFrom(taps_, from, to - from, true), to - from, before + at, after + at,
+                                           e + from);
+    } else {
+        const int c0 = from / 2, c1 = (to + 1) / 2;
+        resize_rows::interpolateChromaChange(tapsFrom(taps_, c0, c1 - c0, false), c1 - c0, before + at, after + at,
+                                             e + 2 * c0);
+    }
+}
+
 void RowUpscale::writeRow(int from, int to, int wy, uint8_t *out) const
 {
     if (!splitHeld_) {
@@ -168,6 +196,21 @@ void RowUpscale::interpolate(const uint8_t *src, int stride, int y, uint16_t *h,
         const int w = taps_.w[i];
         for (int k = 0; k < values; ++k) {
             h[values * i + k] = static_cast<uint16_t>((256 - w) * s[taps_.x0[i] + k] + w * s[taps_.x1[i] + k]);
+        }
+    }
+}
+
+// e = (h(after) - h(before) + 128) >> 8 per value, h as above.
+void RowUpscale::interpolateChange(const uint8_t *before, const uint8_t *after, int stride, int y, int16_t *e,
+                                   int from, int to) const
+{
+    const ptrdiff_t at = static_cast<ptrdiff_t>(y) * stride;
+    const int values = plane_ == Plane::kLuma ? 1 : 2;
+    for (int i = from / values; i < (to + values - 1) / values; ++i) {
+        const int w = taps_.w[i];
+        for (int k = 0; k < values; ++k) {
+            auto h = [&](const uint8_t *s) { return (256 - w) * s[at + taps_.x0[i] + k] + w * s[at + taps_.x1[i] + k]; };
+            e[values * i + k] = static_cast<int16_t>((h(after) - h(before) + 128) >> 8);
         }
     }
 }

@@ -29,6 +29,10 @@ public:
     // down to a multiple of 16): writeRow and rows() are valid there. A row is kept while it
     // covers the bytes asked for.
     void select(const uint8_t *src, int stride, int j, int from, int to);
+    // The same for the change between two pictures of the plane's size: the current pair
+    // holds e = (h(after) - h(before) + 128) >> 8 of each source row instead of h, read by
+    // changeTop() and changeBottom(). An upscale serves either select or selectChange.
+    void selectChange(const uint8_t *before, const uint8_t *after, int stride, int j, int from, int to);
     // Whether destination row j blends the current pair, and its weight there.
     bool usesCurrentPair(int j) const;
     int weightOf(int j) const { return tapOf(j).w; }
@@ -43,11 +47,21 @@ public:
     // The interpolated rows of the current pair, top and bottom.
     const uint16_t *top() const { return rows_[0]; }
     const uint16_t *bottom() const { return bottom_; }
+    // The change rows of the current pair (after selectChange), top and bottom.
+    const int16_t *changeTop() const { return reinterpret_cast<const int16_t *>(rows_[0]); }
+    const int16_t *changeBottom() const { return reinterpret_cast<const int16_t *>(bottom_); }
 
 private:
     resize_taps::RowTap tapOf(int j) const;
+    // Makes the pair of destination row j current over [from, to), rows made by
+    // interpolateRow(y, row) where not held.
+    template <typename InterpolateRow>
+    void selectPair(int j, int from, int to, InterpolateRow interpolateRow);
     // Destination values [from, to) of source row y into h.
     void interpolate(const uint8_t *src, int stride, int y, uint16_t *h, int from, int to) const;
+    // The change of source row y between before and after into e over [from, to).
+    void interpolateChange(const uint8_t *before, const uint8_t *after, int stride, int y, int16_t *e, int from,
+                           int to) const;
     // Whether slot k holds source row y over [from, to).
     bool holds(int k, int y, int from, int to) const
     {

@@ -101,20 +101,13 @@ struct Change16 {
     int16x8_t e0[2], step[2], t[2];
 };
 
-// (h2 - h1 + 128) >> 8 of 8 values: the halving subtract keeps the 17-bit difference's
-// floor(d / 2), and the rounding shift by 7 of that is the rounding shift by 8 of d.
-inline int16x8_t rowChange8(const uint16_t *h2, const uint16_t *h1)
+// The change at x (RowUpscale::selectChange); returns whether every e is in -128..127, where
+// t stays in 16 bits (it lies between 256 e0 and 256 e1).
+inline bool loadChange(const RowUpscale &change, int32_t x, Change16 &c)
 {
-    return vrshrq_n_s16(vreinterpretq_s16_u16(vhsubq_u16(vld1q_u16(h2), vld1q_u16(h1))), 7);
-}
-
-// The change at x; returns whether every e is in -128..127, where t stays in 16 bits (it
-// lies between 256 e0 and 256 e1).
-inline bool loadChange(const RowUpscale &u1, const RowUpscale &u2, int32_t x, Change16 &c)
-{
-    const int16x8_t a0 = rowChange8(u2.top() + x, u1.top() + x), a1 = rowChange8(u2.top() + x + 8, u1.top() + x + 8);
-    const int16x8_t b0 = rowChange8(u2.bottom() + x, u1.bottom() + x);
-    const int16x8_t b1 = rowChange8(u2.bottom() + x + 8, u1.bottom() + x + 8);
+    const int16_t *top = change.changeTop() + x, *bottom = change.changeBottom() + x;
+    const int16x8_t a0 = vld1q_s16(top), a1 = vld1q_s16(top + 8);
+    const int16x8_t b0 = vld1q_s16(bottom), b1 = vld1q_s16(bottom + 8);
     c.e0[0] = a0;
     c.e0[1] = a1;
     c.step[0] = vsubq_s16(b0, a0);
@@ -237,14 +230,14 @@ bool wholeDetail16(const RowUpscale &weight, int32_t x)
 }
 
 template <bool Weighted>
-int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight,
+int32_t addBackBandVector(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight,
                           const BandRows &rowsRecord, int32_t from, int32_t to)
 {
     const BandRows rows = rowsRecord;  // stores through rows.out may alias the record
     int32_t x = from;
     for (; x + 16 <= to; x += 16) {
         Change16 c;
-        const bool narrow = loadChange(u1, u2, x, c);
+        const bool narrow = loadChange(change, x, c);
         Running16 r1{}, rw{};
         if (!Weighted || wholeDetail16(*weight, x)) {
             if (narrow) {
@@ -276,12 +269,12 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
                   n - done);
 }
 
-void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+void addBackBand(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight, const BandRows &rows,
                  int32_t from, int32_t to)
 {
-    const int32_t done = weight != nullptr ? addBackBandVector<true>(u1, u2, weight, rows, from, to)
-                                           : addBackBandVector<false>(u1, u2, weight, rows, from, to);
-    addBackBandRef(u1, u2, weight, rows, done, to);
+    const int32_t done = weight != nullptr ? addBackBandVector<true>(u1, change, weight, rows, from, to)
+                                           : addBackBandVector<false>(u1, change, weight, rows, from, to);
+    addBackBandRef(u1, change, weight, rows, done, to);
 }
 
 }  // namespace zelto
@@ -296,10 +289,10 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
     addBackRowRef(s, u1, u2, weight, out, n);
 }
 
-void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+void addBackBand(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight, const BandRows &rows,
                  int32_t from, int32_t to)
 {
-    addBackBandRef(u1, u2, weight, rows, from, to);
+    addBackBandRef(u1, change, weight, rows, from, to);
 }
 
 }  // namespace zelto

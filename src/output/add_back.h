@@ -26,7 +26,7 @@ void addBackRow(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const ui
 
 // A band of output rows of the frame finish that blend the same source row pair in each of
 // their upscales (RowUpscale::select), made as they are used instead of read from stored
-// pictures. Per row, kBandTaps values: for u1, u2 and the weight in turn, the change of the
+// pictures. Per row, kBandTaps values: for u1, the change and the weight in turn, the change of the
 // upscale's blend weight wy from the row before (from 0 for the first row) and 128 wy.
 constexpr int kBandTaps = 8;
 struct BandRows {
@@ -38,12 +38,13 @@ struct BandRows {
     int32_t count;
 };
 
-// The add-back over columns [from, to) of every row of a band. u1 and u2 upscale the small
-// picture before and after the changes (one size, so one set of taps); the band upscales
-// their change once instead of each picture apart:
+// The add-back over columns [from, to) of every row of a band. u1 upscales the small picture
+// before the changes (read with a weight only); change holds the change of the small picture
+// per interpolated row (RowUpscale::selectChange, same size, so one set of taps), which the
+// band upscales once instead of each picture apart:
 //
 //   e      = (h2 - h1 + 128) >> 8        per interpolated row of the pair (h: 256 x a byte)
-//   c      = (256 e0 + wy (e1 - e0) + 128) >> 8   the upscaled change, wy of u2's row
+//   c      = (256 e0 + wy (e1 - e0) + 128) >> 8   the upscaled change, wy of change's row
 //   b      = s                                    (no weight)
 //   b      = u1 + round((s - u1) * k / 16)        (weight, k as above, halves away from zero)
 //   out[x] = clamp(b + c, 0, 255)
@@ -59,7 +60,7 @@ struct BandRows {
 // Where some |e| exceeds 127, t leaves 16 bits and c is e0 + ((wy D + 128) >> 8) by a rounding
 // doubling multiply, added in 16 bits. The weight is null when unweighted. The same bytes as
 // addBackBandRef.
-void addBackBand(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+void addBackBand(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight, const BandRows &rows,
                  int32_t from, int32_t to);
 
 // Scalar reference, byte by byte from the formula.
@@ -67,7 +68,7 @@ void addBackRowRef(const uint8_t *s, const uint8_t *u1, const uint8_t *u2, const
                    int32_t n);
 // addBackBand from the formulas, byte by byte; the weighted form's u1 and weight written
 // in small pieces (RowUpscale::writeRow).
-void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+void addBackBandRef(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight, const BandRows &rows,
                     int32_t from, int32_t to);
 
 }  // namespace zelto

@@ -7,9 +7,6 @@
 namespace zelto {
 namespace {
 
-// The change of one interpolated row value: (h2 - h1) / 256, rounded half up.
-inline int rowChange(const uint16_t *h2, const uint16_t *h1, int32_t x) { return (h2[x] - h1[x] + 128) >> 8; }
-
 // u1 + round((s - u1) * k / 16), halves away from zero, with k = (weight + 8) >> 4.
 inline int weightedBase(int s, int u1, int weight)
 {
@@ -19,7 +16,7 @@ inline int weightedBase(int s, int u1, int weight)
 
 }  // namespace
 
-void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale *weight, const BandRows &rows,
+void addBackBandRef(const RowUpscale &u1, const RowUpscale &change, const RowUpscale *weight, const BandRows &rows,
                     int32_t from, int32_t to)
 {
     constexpr int32_t kChunk = 64;
@@ -36,7 +33,7 @@ void addBackBandRef(const RowUpscale &u1, const RowUpscale &u2, const RowUpscale
                 weight->writeRow(x, end, taps[5] / 128, w);
             }
             for (int32_t i = x; i < end; ++i) {
-                const int e0 = rowChange(u2.top(), u1.top(), i), e1 = rowChange(u2.bottom(), u1.bottom(), i);
+                const int e0 = change.changeTop()[i], e1 = change.changeBottom()[i];
                 const int c = (256 * e0 + wy * (e1 - e0) + 128) >> 8;
                 const int b = weight != nullptr ? weightedBase(s[i], a[i - x], w[i - x]) : s[i];
                 out[i] = static_cast<uint8_t>(std::clamp(b + c, 0, 255));

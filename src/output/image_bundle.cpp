@@ -118,9 +118,8 @@ void ImageBundle::prepareBand(const FrameContext &ctx, Band &band, int32_t first
     band.first = first;
     band.end = end;
     band.before.configure(Plane::kLuma, before.width, before.height, frame.width, frame.height);
-    band.after.configure(Plane::kLuma, after.width, after.height, frame.width, frame.height);
-    band.chromaBefore.configure(Plane::kChroma, before.width, before.height / 2, frame.width, frame.height / 2);
-    band.chromaAfter.configure(Plane::kChroma, after.width, after.height / 2, frame.width, frame.height / 2);
+    band.change.configure(Plane::kLuma, after.width, after.height, frame.width, frame.height);
+    band.chromaChange.configure(Plane::kChroma, after.width, after.height / 2, frame.width, frame.height / 2);
     if (usableWeight(ctx.detailWeight)) {
         band.weight.configure(Plane::kLuma, ctx.detailWeight->width, ctx.detailWeight->height, frame.width,
                               frame.height);
@@ -144,10 +143,11 @@ struct PlaneRows {
     int32_t width;
 };
 
-// What the output rows of one plane are made from: two upscales and the weight's, if any.
+// What the output rows of one plane are made from: the upscaled change of the small picture,
+// and with a weight the upscales of the small picture before the changes and of the weight.
 struct PlaneSources {
     ChangeMarks::Plane plane;
-    RowUpscale *u1, *u2, *weight;  // weight null: unweighted
+    RowUpscale *u1, *change, *weight;  // weight null: unweighted, and u1 not read
     const Image *small1, *small2, *weightImage;
 };
 
@@ -179,17 +179,18 @@ int32_t addBackPass(const PlaneRows &p, const PlaneSources &src, int16_t *taps, 
 {
     const int plane = src.plane;
     const int32_t from = spans[0].from, to = spans[count - 1].to;
-    src.u1->select(src.small1->data[plane], src.small1->stride[plane], y, from, to);
-    src.u2->select(src.small2->data[plane], src.small2->stride[plane], y, from, to);
+    src.change->selectChange(src.small1->data[plane], src.small2->data[plane], src.small1->stride[plane], y, from, to);
     if (src.weight != nullptr) {
+        src.u1->select(src.small1->data[plane], src.small1->stride[plane], y, from, to);
         src.weight->select(src.weightImage->data[0], src.weightImage->stride[0], y, from, to);
     }
+    // u1 has the change's size, so it shares its pairs.
     int32_t rows = 1;
-    while (y + rows < end && src.u1->usesCurrentPair(y + rows) && src.u2->usesCurrentPair(y + rows) &&
+    while (y + rows < end && src.change->usesCurrentPair(y + rows) &&
            (src.weight == nullptr || src.weight->usesCurrentPair(y + rows))) {
         ++rows;
     }
-    const RowUpscale *upscales[3] = {src.u1, src.u2, src.weight};
+    const RowUpscale *upscales[3] = {src.u1, src.change, src.weight};
     int wy[3] = {0, 0, 0};
     for (int32_t r = 0; r < rows; ++r) {
         for (int k = 0; k < 3; ++k) {
@@ -204,7 +205,7 @@ int32_t addBackPass(const PlaneRows &p, const PlaneSources &src, int16_t *taps, 
     const BandRows band{p.s + static_cast<size_t>(y) * p.sStride, p.sStride, p.out + static_cast<size_t>(y) * p.outStride,
                         p.outStride, taps, rows};
     for (int32_t i = 0; i < count; ++i) {
-        addBackBand(*src.u1, *src.u2, src.weight, band, spans[i].from, spans[i].to);
+        addBackBand(*src.u1, *src.change, src.weight, band, spans[i].from, spans[i].to);
     }
     return rows;
 }
@@ -243,11 +244,11 @@ void ImageBundle::finishBand(const FrameContext &ctx, Band &band) const
     const Image &frame = *ctx.src, &before = *ctx.smallInput, &after = *ctx.smallWork;
     const Image *weight = usableWeight(ctx.detailWeight) ? ctx.detailWeight : nullptr;
     Image &out = *output_;
-    const PlaneSources luma{ChangeMarks::kLuma, &band.before, &band.after, weight != nullptr ? &band.weight : nullptr,
+    const PlaneSources luma{ChangeMarks::kLuma, &band.before, &band.change, weight != nullptr ? &band.weight : nullptr,
                             &before, &after, weight};
     addBackRows({frame.data[0], frame.stride[0], out.data[0], out.stride[0], frame.width}, luma, marks_,
                 band.taps.data(), band.spans.data(), band.first, band.end);
-    const PlaneSources chroma{ChangeMarks::kChroma, &band.chromaBefore, &band.chromaAfter, nullptr,
+    const PlaneSources chroma{ChangeMarks::kChroma, &band.chromaChange, &band.chromaChange, nullptr,
                               &before, &after, nullptr};
     addBackRows({frame.data[1], frame.stride[1], out.data[1], out.stride[1], frame.width}, chroma, marks_,
                 band.taps.data(), band.spans.data(), band.first / 2, band.end / 2);
@@ -278,7 +279,7 @@ size_t ImageBundle::scratchBytes() const
     size_t bytes = marks_.storageBytes();
     for (const Band &band : bands_) {
         bytes += band.taps.capacity() * sizeof(int16_t) + band.spans.capacity() * sizeof(Span);
-        for (const RowUpscale *u : {&band.before, &band.after, &band.weight, &band.chromaBefore, &band.chromaAfter}) {
+        for (const RowUpscale *u : {&band.before, &band.change, &band.weight, &band.chromaChange}) {
             bytes += u->storageBytes();
         }
     }

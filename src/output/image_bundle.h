@@ -41,10 +41,11 @@ public:
     size_t scratchBytes() const;
 
 private:
-    // The row state of one band of output rows: the upscales of the small picture before and
-    // after the changes (luma and chroma) and of the weight, and the blend taps of its rows.
+    // The row state of one band of output rows: the upscaled change of the small picture (luma
+    // and chroma), the upscales of the small picture before the changes and of the weight
+    // (luma, read with a weight only), and the blend taps of its rows.
     struct Band {
-        RowUpscale before, after, weight, chromaBefore, chromaAfter;
+        RowUpscale before, change, weight, chromaChange;
         std::vector<int16_t> taps;
         std::vector<Span> spans;
         int32_t first = 0, end = 0;  // luma rows [first, end); chroma rows [first / 2, end / 2)

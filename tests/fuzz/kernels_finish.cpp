@@ -35,8 +35,8 @@ void fuzzAddBackRow(KernelCase &c)
     out.check(c, "out");
 }
 
-// The fused add-back of the frame finish: rows of two upscales blended as they are used
-// (RowUpscale, addBackBand) over bands of rows that share their pairs, against its reference
+// The fused add-back of the frame finish: rows of the upscaled change blended as they are used
+// (RowUpscale::selectChange, addBackBand) over bands of rows that share their pairs, against its reference
 // (addBackBandRef); the upscaled rows against the pictures of the reference resize, and the
 // output within 1 of the reference row add-back of those pictures.
 void fuzzAddBackUpscaled(KernelCase &c)
@@ -99,7 +99,7 @@ void fuzzAddBackUpscaled(KernelCase &c)
     }
 
     const RowUpscale::Plane plane = chroma ? RowUpscale::Plane::kChroma : RowUpscale::Plane::kLuma;
-    RowUpscale u1, u2, uw;
+    RowUpscale u1, u2, change, uw;
     if (warm) {
         // A run on other pictures of the same sizes first: a new configuration must drop the
         // rows held from it.
@@ -119,19 +119,27 @@ void fuzzAddBackUpscaled(KernelCase &c)
     auto run = [&](Band kernel, uint8_t *output, bool checkRows) {
         u1.configure(plane, sw, smallRows, fw, rows);
         u2.configure(plane, sw, smallRows, fw, rows);
+        change.configure(plane, sw, smallRows, fw, rows);
         if (weighted) uw.configure(RowUpscale::Plane::kLuma, ww, wh, fw, rows);
         Exact<> weightRow(fw), upscaled(fw);
         std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * rows);
         for (int32_t y = 0; y < rows;) {
             u1.select(before.data(), smallStride, y, from, to);
             u2.select(after.data(), smallStride, y, from, to);
+            change.selectChange(before.data(), after.data(), smallStride, y, from, to);
             if (weighted) uw.select(weightSmall.data(), weightStride, y, from, to);
+            bool changeRows = true;
+            for (int32_t x = from & ~15; x < to; ++x) {
+                changeRows = changeRows && change.changeTop()[x] == (u2.top()[x] - u1.top()[x] + 128) >> 8 &&
+                             change.changeBottom()[x] == (u2.bottom()[x] - u1.bottom()[x] + 128) >> 8;
+            }
+            c.expect(changeRows, "the change rows are those of the two upscales' rows");
             int32_t count = 1;
             while (pairs && y + count < rows && u1.usesCurrentPair(y + count) && u2.usesCurrentPair(y + count) &&
                    (!weighted || uw.usesCurrentPair(y + count))) {
                 ++count;
             }
-            const RowUpscale *upscales[3] = {&u1, &u2, weighted ? &uw : nullptr};
+            const RowUpscale *upscales[3] = {&u1, &change, weighted ? &uw : nullptr};
             int last[3] = {0, 0, 0};
             for (int32_t r = 0; r < count; ++r) {
                 const size_t row = static_cast<size_t>(y + r);
@@ -155,7 +163,7 @@ void fuzzAddBackUpscaled(KernelCase &c)
             uint8_t *o = output + static_cast<size_t>(y) * frameStride;
             const BandRows band{inPlace ? o : frame.data() + static_cast<size_t>(y) * frameStride, frameStride, o,
                                 frameStride, taps.data(), count};
-            kernel(u1, u2, weighted ? &uw : nullptr, band, from, to);
+            kernel(u1, change, weighted ? &uw : nullptr, band, from, to);
             y += count;
         }
     };

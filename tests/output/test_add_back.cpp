@@ -200,18 +200,26 @@ std::vector<uint8_t> runBands(Band kernel, const BandCase &c, BandPictures &p)
     std::memcpy(out.data(), p.frame.data(), frameBytes);
     std::memcpy(frame.data(), p.frame.data(), frameBytes);
     const RowUpscale::Plane kind = c.chroma ? RowUpscale::Plane::kChroma : RowUpscale::Plane::kLuma;
-    RowUpscale u1, u2, uw;
+    RowUpscale u1, u2, change, uw;
     u1.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
     u2.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
+    change.configure(kind, c.smallWidth, c.smallRows, c.width, c.rows);
     uw.configure(RowUpscale::Plane::kLuma, c.smallWidth, c.smallRows, c.width, c.rows);
     std::vector<int16_t> taps(static_cast<size_t>(kBandTaps) * c.rows);
     for (int32_t y = 0; y < c.rows;) {
         u1.select(p.small(p.before, c), c.smallWidth, y, c.from, c.to);
         u2.select(p.small(p.after, c), c.smallWidth, y, c.from, c.to);
+        change.selectChange(p.small(p.before, c), p.small(p.after, c), c.smallWidth, y, c.from, c.to);
         uw.select(p.weight.plane0.data(), c.smallWidth, y, c.from, c.to);
+        // The change rows, made from both pictures at once, against the two upscales' rows.
+        for (int32_t x = c.from; x < c.to; ++x) {
+            EXPECT_EQ(change.changeTop()[x], (u2.top()[x] - u1.top()[x] + 128) >> 8) << "row " << y << " column " << x;
+            EXPECT_EQ(change.changeBottom()[x], (u2.bottom()[x] - u1.bottom()[x] + 128) >> 8)
+                << "row " << y << " column " << x;
+        }
         int32_t count = 0, last[3] = {0, 0, 0};
         for (; y + count < c.rows && u1.usesCurrentPair(y + count); ++count) {
-            const RowUpscale *upscales[3] = {&u1, &u2, &uw};
+            const RowUpscale *upscales[3] = {&u1, &change, &uw};
             for (int k = 0; k < 3; ++k) {
                 const int wy = upscales[k]->weightOf(y + count);
                 taps[kBandTaps * count + 2 * k] = static_cast<int16_t>(wy - last[k]);
@@ -222,7 +230,7 @@ std::vector<uint8_t> runBands(Band kernel, const BandCase &c, BandPictures &p)
         uint8_t *o = out.data() + static_cast<size_t>(y) * c.width;
         const BandRows band{c.inPlace ? o : frame.data() + static_cast<size_t>(y) * c.width, c.width, o, c.width,
                             taps.data(), count};
-        kernel(u1, u2, c.weighted ? &uw : nullptr, band, c.from, c.to);
+        kernel(u1, change, c.weighted ? &uw : nullptr, band, c.from, c.to);
         y += count;
     }
     EXPECT_TRUE(out.guardsIntact());

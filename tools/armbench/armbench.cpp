@@ -163,12 +163,17 @@ Case lutCase(int n)
     return {long(n) * n, [=] { applyLut3d(bgr->data(), out->data(), table->data(), n, n); }, nullptr};
 }
 
+// How the small-scale stages changed the small picture: not at all, every byte at random, or
+// every byte by a small step (1 to 20 either way), as a retouch does.
+enum class Change { none, random, small };
+
 // The frame finish on an in-place frame after the small-scale stages, with the handle's
-// worker pool; the peer is a copy of the frame's two planes. Changed: random small images (the
-// whole frame to compute); unchanged: smallWork a copy of smallInput and weights of 255, so
-// the finish has nothing to compute.
+// worker pool; the peer is a copy of the frame's two planes. Changed (random or small): random
+// weights; unchanged: smallWork a copy of smallInput and weights of 255, so the finish has
+// nothing to compute.
+
 struct FinishScene {
-    FinishScene(int w, int h, bool weighted, bool changed, bool twoThreads)
+    FinishScene(int w, int h, bool weighted, Change change, bool twoThreads)
         : frame(w, h, 10), copy(w, h, 11)
     {
         if (twoThreads) {
@@ -179,14 +184,20 @@ struct FinishScene {
         const Image &small = *ctx.smallInput;
         const size_t smallBytes = static_cast<size_t>(small.width) * small.height;
         fillRandom(ctx.smallInput->data[0], smallBytes * 3 / 2, 12);
-        if (changed) {
+        if (change == Change::random) {
             fillRandom(ctx.smallWork->data[0], smallBytes * 3 / 2, 13);
+        } else if (change == Change::small) {
+            std::mt19937 rng(13);
+            for (size_t i = 0; i < smallBytes * 3 / 2; ++i) {
+                const int b = ctx.smallInput->data[0][i], step = 1 + static_cast<int>(rng() % 20);
+                ctx.smallWork->data[0][i] = static_cast<uint8_t>(b < 128 ? b + step : b - step);
+            }
         } else {
             copyImage(ctx.smallWork, ctx.smallInput);
         }
         if (weighted) {
             ctx.detailWeight = createImage(small.width, small.height, small.width, kZEImageFormat_GRAY);
-            if (changed) {
+            if (change != Change::none) {
                 fillRandom(ctx.detailWeight->data[0], smallBytes, 14);
             } else {
                 std::memset(ctx.detailWeight->data[0], 255, smallBytes);
@@ -205,9 +216,9 @@ struct FinishScene {
     FrameContext ctx;
 };
 
-Case finishCase(int w, int h, bool weighted, bool changed = true, bool twoThreads = true)
+Case finishCase(int w, int h, bool weighted, Change change = Change::random, bool twoThreads = true)
 {
-    auto scene = std::make_shared<FinishScene>(w, h, weighted, changed, twoThreads);
+    auto scene = std::make_shared<FinishScene>(w, h, weighted, change, twoThreads);
     const size_t luma = static_cast<size_t>(w) * h;
     return {long(w) * h, [=] { scene->bundle.finish(&scene->ctx); },
             [=] {
@@ -347,11 +358,15 @@ const std::map<std::string, Maker> &cases()
         {"finish_3840x2160_weight", [] { return finishCase(3840, 2160, true); }},
         {"finish_4000x3000", [] { return finishCase(4000, 3000, false); }},
         {"finish_4000x3000_weight", [] { return finishCase(4000, 3000, true); }},
-        {"finish_1080p_one_thread", [] { return finishCase(1920, 1080, false, true, false); }},
-        {"finish_1080p_weight_one_thread", [] { return finishCase(1920, 1080, true, true, false); }},
-        {"finish_1080p_unchanged", [] { return finishCase(1920, 1080, false, false); }},
-        {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, false); }},
-        {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, false); }},
+        {"finish_1080p_one_thread", [] { return finishCase(1920, 1080, false, Change::random, false); }},
+        {"finish_1080p_weight_one_thread", [] { return finishCase(1920, 1080, true, Change::random, false); }},
+        {"finish_1080p_small", [] { return finishCase(1920, 1080, false, Change::small); }},
+        {"finish_1080p_small_weight", [] { return finishCase(1920, 1080, true, Change::small); }},
+        {"finish_4000x3000_small", [] { return finishCase(4000, 3000, false, Change::small); }},
+        {"finish_4000x3000_small_weight", [] { return finishCase(4000, 3000, true, Change::small); }},
+        {"finish_1080p_unchanged", [] { return finishCase(1920, 1080, false, Change::none); }},
+        {"finish_1080p_unchanged_weight", [] { return finishCase(1920, 1080, true, Change::none); }},
+        {"finish_4000x3000_unchanged_weight", [] { return finishCase(4000, 3000, true, Change::none); }},
         {"shape_1080p_face600", shapeCase},
         {"makeup_1080p_face600", [] { return makeUpCase(); }},
     };

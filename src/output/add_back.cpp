@@ -16,17 +16,16 @@ inline uint8x16_t addBack16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2)
     return vqsubq_u8(vqaddq_u8(u2, vqsubq_u8(s, u1)), vqsubq_u8(u1, s));
 }
 
-// The weighted form. With m = |s - u1| and k = (weight + 8) >> 4, the rounding of d k / 16
-// half away from zero is sign(d) ((m k + 8) >> 4): a negative product p = -m k gives
-// (p + 7) >> 4 = -((m k + 8) >> 4). m k is at most 4080, so 16-bit lanes hold it, and the
-// rounded result is at most 255.
-inline uint8x16_t addBackWeighted16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2, uint8x16_t weight)
+// The weighted detail's size: with m = |s - u1| and k = (weight + 8) >> 4, the rounding of
+// (s - u1) k / 16 half away from zero is sign(s - u1) ((m k + 8) >> 4), since a negative
+// product p = -m k gives (p + 7) >> 4 = -((m k + 8) >> 4). m k is at most 4080, so 16-bit
+// lanes hold it, and the rounded result is at most 255.
+inline uint8x16_t weightedDetail16(uint8x16_t s, uint8x16_t u1, uint8x16_t weight)
 {
     const uint8x16_t k = vrshrq_n_u8(weight, 4);
     const uint8x16_t m = vabdq_u8(s, u1);
 #if defined(__aarch64__)
-    const uint8x16_t d = vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4),
-                                     vrshrn_n_u16(vmull_high_u8(m, k), 4));
+    return vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4), vrshrn_n_u16(vmull_high_u8(m, k), 4));
 #else
     // SIMDe makes 8-byte halves from scalars: widen by zips with zero, narrow by one unzip.
     const uint8x16_t zero = vdupq_n_u8(0);
@@ -35,8 +34,14 @@ inline uint8x16_t addBackWeighted16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2, 
     };
     const uint16x8_t lo = product(vzip1q_u8(m, zero), vzip1q_u8(k, zero));
     const uint16x8_t hi = product(vzip2q_u8(m, zero), vzip2q_u8(k, zero));
-    const uint8x16_t d = vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
+    return vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
 #endif
+}
+
+// The weighted form: u2 plus the weighted detail, clamped.
+inline uint8x16_t addBackWeighted16(uint8x16_t s, uint8x16_t u1, uint8x16_t u2, uint8x16_t weight)
+{
+    const uint8x16_t d = weightedDetail16(s, u1, weight);
     return vbslq_u8(vcltq_u8(s, u1), vqsubq_u8(u2, d), vqaddq_u8(u2, d));
 }
 
@@ -175,27 +180,11 @@ inline uint8x16_t addChangeWide(const Change16 &c, uint8x16_t b, int16x8_t taps)
 #endif
 }
 
-// u1 + round((s - u1) k / 16) with k = (weight + 8) >> 4. With m = |s - u1|, the rounding
-// half away from zero is sign(s - u1) ((m k + 8) >> 4): a negative product p = -m k gives
-// (p + 7) >> 4 = -((m k + 8) >> 4). m k is at most 4080, so 16-bit lanes hold it; the result
-// lies between u1 and s, so the byte arithmetic does not wrap.
+// u1 + round((s - u1) k / 16) with k = (weight + 8) >> 4: the result lies between u1 and s,
+// so the byte arithmetic does not wrap.
 inline uint8x16_t weightedBase16(uint8x16_t s, uint8x16_t u1, uint8x16_t weight)
 {
-    const uint8x16_t k = vrshrq_n_u8(weight, 4);
-    const uint8x16_t m = vabdq_u8(s, u1);
-#if defined(__aarch64__)
-    const uint8x16_t d = vcombine_u8(vrshrn_n_u16(vmull_u8(vget_low_u8(m), vget_low_u8(k)), 4),
-                                     vrshrn_n_u16(vmull_high_u8(m, k), 4));
-#else
-    // SIMDe makes 8-byte halves from scalars: widen by zips with zero, narrow by one unzip.
-    const uint8x16_t zero = vdupq_n_u8(0);
-    auto product = [&](uint8x16_t a, uint8x16_t b) {
-        return vrshrq_n_u16(vmulq_u16(vreinterpretq_u16_u8(a), vreinterpretq_u16_u8(b)), 4);
-    };
-    const uint16x8_t lo = product(vzip1q_u8(m, zero), vzip1q_u8(k, zero));
-    const uint16x8_t hi = product(vzip2q_u8(m, zero), vzip2q_u8(k, zero));
-    const uint8x16_t d = vuzp1q_u8(vreinterpretq_u8_u16(lo), vreinterpretq_u8_u16(hi));
-#endif
+    const uint8x16_t d = weightedDetail16(s, u1, weight);
     return vbslq_u8(vcltq_u8(s, u1), vsubq_u8(u1, d), vaddq_u8(u1, d));
 }
 

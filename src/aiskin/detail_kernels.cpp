@@ -56,7 +56,7 @@ inline float32x4_t divide4(float32x4_t a, float32x4_t b)
 // r = 0 it is q. Otherwise den >= 2, so q + 1 <= 2^15, where neighbouring floats lie at most
 // 2^-9 apart: y = q + 1 - 2^-9 is a float, and num / den <= q + 1 - 1 / den <= q + 1 - 2^-8 is
 // nearer to y than to q + 1, so the rounding stays at most y and the truncation gives q.
-// Signed conversions (the values are far below 2^31) are single instructions on every target.
+// Signed conversions, as the values lie far below 2^31: SSE2 has those and not the unsigned ones.
 inline int32x4_t quotient4(int32x4_t num, int32x4_t den)
 {
     return vcvtq_s32_f32(divide4(vcvtq_f32_s32(num), vcvtq_f32_s32(den)));

@@ -7,6 +7,10 @@
 
 #include "image/neon.h"
 
+#if !defined(__aarch64__)
+#include <xmmintrin.h>
+#endif
+
 namespace zelto {
 namespace {
 
@@ -35,17 +39,38 @@ inline uint8x16_t addBack16(uint8x16_t u, uint8x16_t l, uint8x16_t t, uint8x16_t
     return vcombine_u8(vqmovun_s16(lo), vqmovun_s16(hi));
 }
 
-// min(255, floor(num / den)) for 8 lanes, bit by bit from the highest: a bit stays where the
-// quotient with it, times den, is still at most num (num up to 166 * 256 and the products up
-// to 255 * 256 fit 16 bits).
+// a / b correctly rounded in every lane: the division instruction of the Arm vector unit, and
+// the same instruction of SSE where the translation has none.
+inline float32x4_t divide4(float32x4_t a, float32x4_t b)
+{
+#if defined(__aarch64__)
+    return vdivq_f32(a, b);
+#else
+    return simde_float32x4_from_m128(_mm_div_ps(simde_float32x4_to_m128(a), simde_float32x4_to_m128(b)));
+#endif
+}
+
+// floor(num / den) for 4 lanes, exact for num 0..2^16 - 1 and den 1..256, by one correctly
+// rounded division in single precision, truncated. Proof: let q = floor(num / den) and
+// r = num - q den. q is a float and num / den >= q, so the rounded quotient is at least q; if
+// r = 0 it is q. Otherwise den >= 2, so q + 1 <= 2^15, where neighbouring floats lie at most
+// 2^-9 apart: y = q + 1 - 2^-9 is a float, and num / den <= q + 1 - 1 / den <= q + 1 - 2^-8 is
+// nearer to y than to q + 1, so the rounding stays at most y and the truncation gives q.
+// Signed conversions, as the values lie far below 2^31: SSE2 has those and not the unsigned ones.
+inline int32x4_t quotient4(int32x4_t num, int32x4_t den)
+{
+    return vcvtq_s32_f32(divide4(vcvtq_f32_s32(num), vcvtq_f32_s32(den)));
+}
+
+inline int32x4_t lowWide32(uint16x8_t v) { return vreinterpretq_s32_u32(vmovl_u16(vget_low_u16(v))); }
+inline int32x4_t highWide32(uint16x8_t v) { return vreinterpretq_s32_u32(vmovl_high_u16(v)); }
+
+// floor(num / den) for 8 lanes of 16 bits, den 1..256.
 inline uint16x8_t quotient8(uint16x8_t num, uint16x8_t den)
 {
-    uint16x8_t q = vdupq_n_u16(0);
-    for (uint16_t bit = 128; bit != 0; bit = static_cast<uint16_t>(bit >> 1)) {
-        const uint16x8_t candidate = vorrq_u16(q, vdupq_n_u16(bit));
-        q = vbslq_u16(vcleq_u16(vmulq_u16(candidate, den), num), candidate, q);
-    }
-    return q;
+    const int32x4_t lo = quotient4(lowWide32(num), lowWide32(den));
+    const int32x4_t hi = quotient4(highWide32(num), highWide32(den));
+    return vuzp1q_u16(vreinterpretq_u16_s32(lo), vreinterpretq_u16_s32(hi));
 }
 
 // The cap of 8 lanes of texture before and after, in 16 bits: (base + boost) (after + 1) is at

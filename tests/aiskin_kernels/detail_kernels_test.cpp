@@ -215,6 +215,28 @@ TEST(LimitDetailWeight, HandValuesAndEveryTexturePair)
     }
 }
 
+// The cap's quotient s (after + 1) / (before + 1) at every pair it can meet: s = base + boost
+// is every value up to 166 from texture 2 on (and up to 128 below, where there is no boost),
+// reached with base min(t, 128) and top t; after and before run over all 256 x 256 textures.
+// The weight 255 lets the cap through, so any quotient off by one shows.
+TEST(LimitDetailWeight, QuotientExactAtEveryDividendAndDivisor)
+{
+    std::vector<uint8_t> before(256 * 256), after(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        before[i] = static_cast<uint8_t>(i / 256);
+        after[i] = static_cast<uint8_t>(i % 256);
+    }
+    for (int t = 0; t <= 166; ++t) {
+        const uint8_t top = static_cast<uint8_t>(t), base = static_cast<uint8_t>(std::min(t, 128));
+        std::vector<uint8_t> vec(before.size(), 255), ref(before.size(), 255);
+        limitDetailWeight(vec.data(), before.data(), after.data(), base, top, 256 * 256);
+        limitDetailWeightRef(ref.data(), before.data(), after.data(), base, top, 256 * 256);
+        for (int i = 0; i < 256 * 256; ++i) {
+            ASSERT_EQ(vec[i], ref[i]) << "before " << i / 256 << " after " << i % 256 << " top " << t;
+        }
+    }
+}
+
 // The base falls with the level on the share of the face the crop cannot hold: none for a face
 // no wider than the crop, half at 1.25 n, all from 1.5 n.
 TEST(DetailWeightBase, FallsWithTheLevelOnFacesWiderThanTheCrop)
